@@ -1,0 +1,61 @@
+// The translation rule and everything around it that needs no display: the character table,
+// table lines, whole texts converted in one go, history offsets and the key byte of a keystroke.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <wx/string.h>
+
+using CharTable = std::map<std::string, std::string>;
+
+// Upper-case hex of the byte taken as signed and widened to int: 0xC0 gives "FFFFFFC0".
+std::string CharToHex(char c);
+
+// The output chunk of one character: table mode looks the one-byte key up (hit: prefix + code,
+// miss: passThrough alone); hex mode gives prefix + CharToHex.
+wxString OutputChunk(bool tableLoaded, const CharTable& table, char keyByte,
+                     const wxString& passThrough, const wxString& prefix);
+
+// Cuts a table line at every separator, drops empty pieces, returns the first two.
+std::pair<std::string, std::string> SplitLine(const std::string& line, const std::string& separator);
+
+// Adds the entry of one non-empty table line (later lines overwrite earlier ones).
+void AddTableLine(CharTable& table, const std::string& line, const std::string& separator, bool inverse);
+
+// Reads a whole table file. A CR directly before an LF is dropped so CR LF and LF files give the
+// same table; any other CR is content. Returns false when reading stopped on a read error
+// (the entries read so far stay in `table`).
+bool ReadTable(std::istream& in, const std::string& separator, bool inverse, CharTable& table);
+
+// Text converted in one go: what goes into the left pane, what goes into the right pane, and
+// one history entry per character. right == concatenation of chunks.
+struct ConvertedText
+{
+    wxString echo;
+    wxString output;
+    std::vector<wxString> chunks;
+};
+
+// A source file's bytes, one character each.
+void ConvertSourceBytes(const char* bytes, size_t count, bool tableLoaded, const CharTable& table,
+                        const wxString& prefix, ConvertedText& out);
+
+// Clipboard text, one entry per UTF-16 code unit.
+void ConvertPastedText(const wxString& text, bool tableLoaded, const CharTable& table,
+                       const wxString& prefix, ConvertedText& out);
+
+// Sum of the lengths of history entries [0, count).
+size_t ChunkOffset(const std::vector<wxString>& history, size_t count);
+
+// The right-pane span that mirrors left-pane selection [from, to); `to` is limited to the history.
+std::pair<long, long> MirrorRange(const std::vector<wxString>& history, long from, long to);
+
+// The key byte of a typed character. On Windows the key code carries the code-page byte; elsewhere
+// the character itself is narrowed (0 when the code page has no byte), and keys without a character
+// give the low 8 bits of the key code.
+char KeyByteOfKey(int keyCode, wxUniChar unicodeKey);
