@@ -1,0 +1,58 @@
+// Platform differences kept out of the window code.
+#include "Platform.h"
+
+#include <wx/mstream.h>
+#include <wx/utils.h>
+
+#ifndef __WINDOWS__
+#include <wx/image.h>
+#include <wx/imagpng.h>
+
+#include "TabloomIconData.h"
+#endif
+
+bool IsMouseInWindow(const wxWindow* window)
+{
+    if (!window)
+        return false;
+#ifdef __WXMSW__
+    return window->IsMouseInWindow();
+#else
+    // wxGTK has no IsMouseInWindow: find the window under the pointer and walk up its parents.
+    for (const wxWindow* w = wxFindWindowAtPoint(wxGetMousePosition()); w; w = w->GetParent())
+    {
+        if (w == window)
+            return true;
+    }
+    return false;
+#endif
+}
+
+wxIcon LoadResourceIcon(const wxString& name)
+{
+#ifdef __WINDOWS__
+    return wxIcon(name, wxBITMAP_TYPE_ICO_RESOURCE, -1, -1);
+#else
+    if (name != wxS("IDI_ICON1"))
+        return wxIcon();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxMemoryInputStream stream(tabloom_icon_png, sizeof(tabloom_icon_png));
+    wxImage image(stream, wxBITMAP_TYPE_PNG);
+    wxIcon icon;
+    if (image.IsOk())
+        icon.CopyFromBitmap(wxBitmap(image));
+    return icon;
+#endif
+}
+
+wxSize AtLeastBestSize(wxWindow* control, const wxSize& size)
+{
+#ifdef __WXMSW__
+    (void)control;
+    return size;
+#else
+    const wxSize best = control->GetBestSize();
+    return wxSize(size.x < 0 ? size.x : std::max(size.x, best.x), size.y < 0 ? size.y : std::max(size.y, best.y));
+#endif
+}

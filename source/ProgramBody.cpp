@@ -1,0 +1,235 @@
+// The main window: construction, the event table and the handlers of every command.
+#include "ProgramBody.h"
+
+#include <algorithm>
+
+#include <wx/settings.h>
+#include <wx/tooltip.h>
+
+#include "NarrowText.h"
+#include "Platform.h"
+#include "Translation.h"
+
+wxBEGIN_EVENT_TABLE(QuarnelFrame, wxFrame)
+    EVT_IDLE(QuarnelFrame::OnIdle)
+    EVT_MENU(ID_LOAD_TABLE, QuarnelFrame::OnLoadTable)
+    EVT_MENU(ID_LOAD_SOURCE, QuarnelFrame::OnLoadSource)
+    EVT_MENU(ID_SAVE_TRANSLATION, QuarnelFrame::OnSaveTranslation)
+    EVT_BUTTON(ID_CLEAR_HISTORY, QuarnelFrame::OnClearHistory)
+    EVT_BUTTON(ID_ORIG_FONT, QuarnelFrame::OnOrigFont)
+    EVT_BUTTON(ID_TRANS_FONT, QuarnelFrame::OnTransFont)
+    EVT_MENU(ID_HELP, QuarnelFrame::OnHelp)
+    EVT_MENU(ID_ABOUT, QuarnelFrame::OnAbout)
+    EVT_MENU(ID_EXIT, QuarnelFrame::OnExit)
+    EVT_MENU(ID_PASTE, QuarnelFrame::OnPaste)
+    EVT_MENU(ID_SELECT_ALL, QuarnelFrame::OnSelectAll)
+wxEND_EVENT_TABLE()
+
+namespace
+{
+// The button tooltips are Windows-1251 text, widened through the program's code page.
+const char kOrigFontTip[] =
+    "\xC7\xE4\xE5\xF1\xFC \xEC\xEE\xE6\xED\xEE \xF3\xF1\xF2\xE0\xED\xEE\xE2\xE8\xF2\xFC \xF8\xF0\xE8\xF4\xF2 "
+    "\xEE\xF0\xE8\xE3\xE8\xED\xE0\xEB\xFC\xED\xEE\xE9 \xF0\xE0\xE1\xEE\xF7\xE5\xE9 \xEE\xE1\xEB\xE0\xF1\xF2\xE8.";
+const char kTransFontTip[] =
+    "\xC7\xE4\xE5\xF1\xFC \xEC\xEE\xE6\xED\xEE \xF3\xF1\xF2\xE0\xED\xEE\xE2\xE8\xF2\xFC \xF8\xF0\xE8\xF4\xF2 "
+    "\xEF\xE5\xF0\xE5\xE2\xEE\xE4\xE8\xEC\xEE\xE9 \xF0\xE0\xE1\xEE\xF7\xE5\xE9 \xEE\xE1\xEB\xE0\xF1\xF2\xE8.";
+const char kClearTip[] =
+    "\xCE\xF7\xE8\xF1\xF2\xE8\xF2\xFC \xE2\xE5\xF1\xFC \xF2\xE5\xEA\xF1\xF2 \xE2 \xF0\xE0\xE1\xEE\xF7\xE5\xE9 "
+    "\xEE\xE1\xEB\xE0\xF1\xF2\xE8.";
+
+const wxColour kBackground(209, 209, 209, 255);
+const int kStripHeight = 80;
+const int kFontButtonWidth = 100;
+
+wxRichTextCtrl* CreatePane(wxWindow* parent, const wxFont& font)
+{
+    auto* pane = new wxRichTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                    wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
+    // The user never edits a pane; every character in it is written by the program.
+    pane->SetEditable(false);
+    pane->SetFont(font);
+    return pane;
+}
+
+void FixFontButtonWidth(wxButton* button)
+{
+    const wxSize size = AtLeastBestSize(button, wxSize(kFontButtonWidth, -1));
+    button->SetMinSize(size);
+    button->SetMaxSize(size);
+}
+}
+
+QuarnelFrame::QuarnelFrame(const wxString& title, const wxPoint& pos, const wxSize& size, long style)
+    : wxFrame(nullptr, wxID_ANY, title, pos, size, style),
+      m_tableLoaded(false),
+      m_separator("="),
+      m_defaultPrefix(wxS("0x")),
+      m_mirrorRange(0, 0)
+{
+    SetSizeHints(800, 500, -1, -1, -1, -1);
+    SetBackgroundColour(kBackground);
+
+    m_topSizer = new wxBoxSizer(wxHORIZONTAL);
+    m_mainPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    auto* columnSizer = new wxBoxSizer(wxVERTICAL);
+
+    m_panesPanel = new wxPanel(m_mainPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    auto* panesSizer = new wxBoxSizer(wxHORIZONTAL);
+    const wxFont origFont(18, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString,
+                          wxFONTENCODING_DEFAULT);
+    const wxFont transFont(18, wxFONTFAMILY_ROMAN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString,
+                           wxFONTENCODING_DEFAULT);
+    m_origText = CreatePane(m_panesPanel, origFont);
+    panesSizer->Add(m_origText, 1, wxEXPAND | wxALL, 2);
+    m_transText = CreatePane(m_panesPanel, transFont);
+    panesSizer->Add(m_transText, 1, wxEXPAND | wxALL, 2);
+    m_panesPanel->SetSizer(panesSizer);
+    m_panesPanel->Layout();
+    panesSizer->Fit(m_panesPanel);
+    columnSizer->Add(m_panesPanel, 1, wxEXPAND | wxALL, 0);
+
+    m_optionsPanel = new wxPanel(m_mainPanel, wxID_ANY, wxDefaultPosition, wxSize(800, kStripHeight),
+                                 wxBORDER_THEME | wxTAB_TRAVERSAL);
+    m_optionsPanel->SetBackgroundColour(kBackground);
+    m_optionsPanel->SetMinSize(wxSize(800, kStripHeight));
+    m_optionsPanel->SetMaxSize(wxSize(-1, kStripHeight));
+    auto* optionsSizer = new wxBoxSizer(wxHORIZONTAL);
+
+    m_prefixLabel = new wxStaticText(m_optionsPanel, wxID_ANY, wxS("Добавить текст впереди "), wxDefaultPosition,
+                                     wxDefaultSize, 0);
+    m_prefixLabel->Wrap(-1);
+    optionsSizer->Add(m_prefixLabel, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxTOP | wxBOTTOM, 10);
+
+    m_prefixText = new wxTextCtrl(m_optionsPanel, wxID_ANY, m_defaultPrefix, wxDefaultPosition, wxSize(80, -1), 0);
+    m_prefixText->SetToolTip(wxS("Здесь можно указать, какой текст будет добавляться перед выводимым."));
+    optionsSizer->Add(m_prefixText, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, 10);
+
+    m_inverseCheck = new wxCheckBox(m_optionsPanel, wxID_ANY, wxS("Режим \"обратной\" таблицы "), wxDefaultPosition,
+                                    wxDefaultSize, wxALIGN_RIGHT);
+    m_inverseCheck->SetToolTip(
+        wxS("Включение/выключение режима \"обратной\" таблицы, т.е. если нормальный вид таблицы:\n0xFF=x,\n"
+            "то обратный вид:\nx=0xFF.\nВключать/выключать этот параметр нужно непосредственно перед загрузкой "
+            "таблицы."));
+    optionsSizer->Add(m_inverseCheck, 0, wxALIGN_CENTER_VERTICAL | wxALL, 10);
+
+    m_origFontButton = new wxButton(m_optionsPanel, ID_ORIG_FONT, wxS("Ориг. шрифт"), wxDefaultPosition,
+                                    wxSize(kFontButtonWidth, -1), 0);
+    m_origFontButton->SetToolTip(W1251(kOrigFontTip));
+    FixFontButtonWidth(m_origFontButton);
+    optionsSizer->Add(m_origFontButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxTOP | wxBOTTOM, 10);
+
+    m_transFontButton = new wxButton(m_optionsPanel, ID_TRANS_FONT, wxS("Перевод. шрифт"), wxDefaultPosition,
+                                     wxSize(kFontButtonWidth, -1), 0);
+    m_transFontButton->SetToolTip(W1251(kTransFontTip));
+    FixFontButtonWidth(m_transFontButton);
+    optionsSizer->Add(m_transFontButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT | wxTOP | wxBOTTOM, 10);
+
+    m_clearButton = new wxButton(m_optionsPanel, ID_CLEAR_HISTORY, wxS("Очистить историю"), wxDefaultPosition,
+                                 wxDefaultSize, 0);
+    m_clearButton->SetToolTip(W1251(kClearTip));
+    optionsSizer->Add(m_clearButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 10);
+
+    m_optionsPanel->SetSizer(optionsSizer);
+    m_optionsPanel->Layout();
+    // Horizontal centring means nothing to an expanded item in a vertical box (wx asserts on the pair),
+    // so the strip is only expanded.
+    columnSizer->Add(m_optionsPanel, 0, wxEXPAND | wxALL, 0);
+
+    m_mainPanel->SetSizer(columnSizer);
+    m_mainPanel->Layout();
+    columnSizer->Fit(m_mainPanel);
+    m_topSizer->Add(m_mainPanel, 1, wxEXPAND | wxALL, 1);
+
+    m_menuBar = new wxMenuBar(0);
+    m_menuBar->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT));
+    m_menuBar->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_3DDKSHADOW));
+
+    m_fileMenu = new wxMenu();
+    m_fileMenu->Append(new wxMenuItem(m_fileMenu, ID_LOAD_TABLE, wxS("Загрузить таблицу\tCtrl-T"), wxEmptyString,
+                                      wxITEM_NORMAL));
+    m_fileMenu->AppendSeparator();
+    m_fileMenu->Append(new wxMenuItem(m_fileMenu, ID_LOAD_SOURCE, wxS("Загрузить исходный текст\tCtrl-O"),
+                                      wxEmptyString, wxITEM_NORMAL));
+    m_fileMenu->AppendSeparator();
+    m_fileMenu->Append(new wxMenuItem(m_fileMenu, ID_SAVE_TRANSLATION, wxS("Сохранить трансляцию символов\tCtrl-S"),
+                                      wxEmptyString, wxITEM_NORMAL));
+    m_fileMenu->AppendSeparator();
+    m_fileMenu->Append(new wxMenuItem(m_fileMenu, ID_EXIT, wxS("Выход\tAlt-F4"), wxEmptyString, wxITEM_NORMAL));
+    m_menuBar->Append(m_fileMenu, wxS("Файл"));
+
+    m_editMenu = new wxMenu();
+    m_editMenu->Append(new wxMenuItem(m_editMenu, ID_PASTE, wxS("Вставить\tAlt-V"), wxEmptyString, wxITEM_NORMAL));
+    m_editMenu->Append(new wxMenuItem(m_editMenu, ID_SELECT_ALL, wxS("Выделить всё\tCtrl-A"), wxEmptyString,
+                                      wxITEM_NORMAL));
+    m_menuBar->Append(m_editMenu, wxS("Правка"));
+
+    m_helpMenu = new wxMenu();
+    m_helpMenu->Append(new wxMenuItem(m_helpMenu, ID_HELP, wxS("Как пользоваться программой?"), wxEmptyString,
+                                      wxITEM_NORMAL));
+    m_helpMenu->Append(new wxMenuItem(m_helpMenu, ID_ABOUT, wxS("О программе..."), wxEmptyString, wxITEM_NORMAL));
+    m_menuBar->Append(m_helpMenu, wxS("Помощь"));
+
+    SetMenuBar(m_menuBar);
+
+    SetSizer(m_topSizer);
+    Layout();
+    FitWidthToStrip();
+    Centre(wxBOTH);
+}
+
+void QuarnelFrame::FitWidthToStrip()
+{
+    // The strip's controls were sized for Windows; where the theme's controls need more room than
+    // 800 pixels, the window grows (and may not shrink) so that every label stays whole.
+    const int stripWidth = m_optionsPanel->GetSizer()->GetMinSize().x + m_optionsPanel->GetWindowBorderSize().x;
+    const int decoration = GetSize().x - GetClientSize().x;
+    const int needed = stripWidth + 2 + std::max(decoration, 0);
+    if (needed <= 800)
+        return;
+    m_optionsPanel->SetMinSize(wxSize(stripWidth, kStripHeight));
+    SetSizeHints(needed, 500, -1, -1, -1, -1);
+    if (GetSize().x < needed)
+        SetSize(wxSize(needed, GetSize().y));
+    Layout();
+}
+
+wxString QuarnelFrame::GetPrefix() const
+{
+    return m_prefixText->GetValue();
+}
+
+void QuarnelFrame::EraseHistory(int first, int second)
+{
+    m_history.erase(m_history.begin() + first, m_history.begin() + second);
+}
+
+// History, selection mirroring and clearing.
+
+void QuarnelFrame::OnIdle(wxIdleEvent&) {}
+
+void QuarnelFrame::OnClearHistory(wxCommandEvent&) {}
+
+// Files and clipboard.
+
+void QuarnelFrame::OnLoadTable(wxCommandEvent&) {}
+
+void QuarnelFrame::OnLoadSource(wxCommandEvent&) {}
+
+void QuarnelFrame::OnSaveTranslation(wxCommandEvent&) {}
+
+void QuarnelFrame::OnPaste(wxCommandEvent&) {}
+
+void QuarnelFrame::OnSelectAll(wxCommandEvent&) {}
+
+// Fonts, help, About and Exit.
+
+void QuarnelFrame::OnOrigFont(wxCommandEvent&) {}
+
+void QuarnelFrame::OnTransFont(wxCommandEvent&) {}
+
+void QuarnelFrame::OnHelp(wxCommandEvent&) {}
+
+void QuarnelFrame::OnAbout(wxCommandEvent&) {}
+
+void QuarnelFrame::OnExit(wxCommandEvent&) {}

@@ -1,0 +1,142 @@
+// The GUI tests' main: starts wx as a GUI application around MyApp, keeps an event loop active so
+// wxYield works, turns wx assertion failures into test failures, and never lets a dialog hang a test.
+#include "GuiTest.h"
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/modalhook.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
+
+wxIMPLEMENT_APP_NO_MAIN(MyApp);
+
+namespace
+{
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
+{
+    ADD_FAILURE_AT(file.utf8_str(), line)
+        << "wx assertion in " << func.utf8_string() << ": " << cond.utf8_string() << " " << msg.utf8_string();
+}
+
+// Catches any dialog shown outside wxTEST_DIALOG, which would otherwise wait for a user forever.
+class UnexpectedDialogHook : public wxModalDialogHook
+{
+protected:
+    int Enter(wxDialog* dlg) override
+    {
+        ADD_FAILURE() << "unexpected dialog \"" << dlg->GetTitle().utf8_string() << "\"";
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+}
+
+MyApp& TheApp()
+{
+    return wxGetApp();
+}
+
+void DrainEvents(int milliseconds)
+{
+    wxStopWatch watch;
+    do
+    {
+        wxYield();
+        wxMilliSleep(1);
+    } while (watch.Time() < milliseconds);
+    wxYield();
+}
+
+int ExpectFileDialog::OnInvoked(wxFileDialog* dlg) const
+{
+    if (m_message)
+        *m_message = dlg->GetMessage();
+    if (m_wildcard)
+        *m_wildcard = dlg->GetWildcard();
+    if (m_style)
+        *m_style = dlg->GetWindowStyle();
+    if (m_id != wxID_OK)
+        return m_id;
+    dlg->SetPath(m_path);
+    wxStopWatch watch;
+    while (dlg->GetPath() != m_path && watch.Time() < 3000)
+    {
+        wxYield();
+        wxMilliSleep(5);
+    }
+    EXPECT_EQ(dlg->GetPath().utf8_string(), m_path.utf8_string()) << "the file dialog did not take the path";
+    return m_id;
+}
+
+int ExpectMessageBox::OnInvoked(wxMessageDialog* dlg) const
+{
+    if (m_message)
+        *m_message = dlg->GetMessage();
+    if (m_caption)
+        *m_caption = dlg->GetTitle();
+    if (m_style)
+        *m_style = dlg->GetMessageDialogStyle();
+    return wxID_OK;
+}
+
+void FrameTest::SetUp()
+{
+    m_frame = new QuarnelFrame(wxS("Tabloom"), wxDefaultPosition, wxSize(800, 500),
+                               wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL);
+    TheApp().m_frame = m_frame;
+    m_frame->Show(true);
+    m_frame->Raise();
+    DrainEvents(100);
+}
+
+void FrameTest::TearDown()
+{
+    TheApp().m_frame = nullptr;
+    if (m_frame)
+        m_frame->Destroy();
+    m_frame = nullptr;
+    DrainEvents(20);
+}
+
+void FrameTest::SendMenu(int id)
+{
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(m_frame);
+    m_frame->ProcessWindowEvent(event);
+}
+
+void FrameTest::SendButton(int id)
+{
+    wxCommandEvent event(wxEVT_BUTTON, id);
+    event.SetEventObject(m_frame->FindWindow(id));
+    m_frame->ProcessWindowEvent(event);
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+
+    if (!wxEntryStart(argc, argv))
+    {
+        fprintf(stderr, "cannot start wx (is there an X display?)\n");
+        return 2;
+    }
+    wxSetAssertHandler(FailOnAssert);
+    // MyApp's own start-up makes a window; each test builds its own frame instead.
+    wxTheApp->SetExitOnFrameDelete(false);
+    UnexpectedDialogHook fallbackHook;
+    fallbackHook.Register();
+
+    int result;
+    {
+        wxEventLoop loop;
+        wxEventLoopActivator activate(&loop);
+        result = RUN_ALL_TESTS();
+    }
+    fallbackHook.Unregister();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}

@@ -1,0 +1,15 @@
+// What the desktop does differently on each platform: the pointer test and the window icon.
+#pragma once
+
+#include <wx/icon.h>
+#include <wx/window.h>
+
+// True when the mouse pointer rests over `window` or one of its children; keyboard focus plays no part.
+bool IsMouseInWindow(const wxWindow* window);
+
+// The icon of the named icon-group resource ("IDI_ICON1"); off Windows the same picture is built in.
+wxIcon LoadResourceIcon(const wxString& name);
+
+// On Windows the sizes given to controls are the final ones; GTK's themed controls need more room,
+// so there a control grows to what its text needs.
+wxSize AtLeastBestSize(wxWindow* control, const wxSize& size);

@@ -1,0 +1,90 @@
+// The main window: its controls, menus, command ids, event table and all of the program's state.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/richtext/richtextctrl.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+enum
+{
+    ID_LOAD_TABLE = 7486,
+    ID_LOAD_SOURCE,
+    ID_SAVE_TRANSLATION,
+    ID_ORIG_FONT,
+    ID_TRANS_FONT,
+    ID_CLEAR_HISTORY,
+    ID_HELP,
+    ID_ABOUT,
+    ID_EXIT,
+    ID_SELECT_ALL,
+    ID_PASTE
+};
+
+class QuarnelFrame : public wxFrame
+{
+public:
+    QuarnelFrame(const wxString& title, const wxPoint& pos, const wxSize& size, long style);
+
+    wxString GetPrefix() const;
+    void EraseHistory(int first, int second);
+
+    wxPanel* m_mainPanel;
+    wxPanel* m_panesPanel;
+    wxRichTextCtrl* m_origText;
+    wxRichTextCtrl* m_transText;
+    wxPanel* m_optionsPanel;
+    wxStaticText* m_prefixLabel;
+    wxTextCtrl* m_prefixText;
+    wxCheckBox* m_inverseCheck;
+    wxMenuBar* m_menuBar;
+    wxMenu* m_fileMenu;
+    wxMenu* m_helpMenu;
+    wxMenu* m_editMenu;
+    wxBoxSizer* m_topSizer;
+    wxButton* m_origFontButton;
+    wxButton* m_transFontButton;
+    wxButton* m_clearButton;
+
+    wxRichTextAttr m_origStyle;
+    wxRichTextAttr m_transStyle;
+    bool m_tableLoaded;
+    std::string m_separator;
+    wxString m_defaultPrefix;
+    std::map<std::string, std::string> m_table;
+    std::vector<wxString> m_history;
+    wxRichTextRange m_mirrorRange;
+
+    void OnIdle(wxIdleEvent& event);
+    void OnLoadTable(wxCommandEvent& event);
+    void OnLoadSource(wxCommandEvent& event);
+    void OnSaveTranslation(wxCommandEvent& event);
+    void OnClearHistory(wxCommandEvent& event);
+    void OnOrigFont(wxCommandEvent& event);
+    void OnTransFont(wxCommandEvent& event);
+    void OnHelp(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnExit(wxCommandEvent& event);
+    void OnPaste(wxCommandEvent& event);
+    void OnSelectAll(wxCommandEvent& event);
+
+private:
+    void FitWidthToStrip();
+
+    // Typing, history and mirroring.
+
+    // Files and clipboard.
+
+    // Fonts and help.
+
+    wxDECLARE_EVENT_TABLE();
+};

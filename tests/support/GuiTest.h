@@ -1,0 +1,132 @@
+// Support for tests that drive the real main window: dialog expectations that GTK needs, the modal
+// hook that fails a test on an unexpected dialog instead of hanging it, and a fixture with a fresh frame.
+#pragma once
+
+// Our hook class replaces wx's in every wxTEST_DIALOG: failures go to GoogleTest and an unexpected
+// dialog is cancelled instead of being shown modally (which would hang the test).
+#define wxTEST_DIALOG_HOOK_CLASS TestModalHook
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include <wx/colour.h>
+#include <wx/filedlg.h>
+#include <wx/font.h>
+#include <wx/fontdlg.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
+#include "MyApp.h"
+#include "ProgramBody.h"
+
+class TestModalHook : public wxTestingModalHook
+{
+public:
+    TestModalHook(const char* file = nullptr, int line = 0, const char* func = nullptr)
+        : wxTestingModalHook(file, line, func), m_where(file ? file : "?"), m_line(line)
+    {
+    }
+
+protected:
+    int Enter(wxDialog* dlg) override
+    {
+        const int id = wxTestingModalHook::Enter(dlg);
+        return id == wxID_NONE ? wxID_CANCEL : id;
+    }
+
+    void ReportFailure(const wxString& msg) override
+    {
+        ADD_FAILURE_AT(m_where, m_line) << msg.utf8_string();
+    }
+
+private:
+    const char* m_where;
+    int m_line;
+};
+
+// GTK's file chooser takes a path asynchronously: wait until the dialog reports it back, so the handler
+// never sees OK with an empty path.
+class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog>
+{
+public:
+    explicit ExpectFileDialog(const wxString& path, int id = wxID_OK, wxString* message = nullptr,
+                              wxString* wildcard = nullptr, long* style = nullptr)
+        : m_path(path), m_id(id), m_message(message), m_wildcard(wildcard), m_style(style)
+    {
+    }
+
+protected:
+    int OnInvoked(wxFileDialog* dlg) const override;
+
+private:
+    wxString m_path;
+    int m_id;
+    wxString* m_message;
+    wxString* m_wildcard;
+    long* m_style;
+};
+
+// Answers a message dialog with OK and hands its texts to the test.
+class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessageBox>
+{
+public:
+    ExpectMessageBox(wxString* message, wxString* caption = nullptr, long* style = nullptr)
+        : m_message(message), m_caption(caption), m_style(style)
+    {
+    }
+
+protected:
+    int OnInvoked(wxMessageDialog* dlg) const override;
+
+private:
+    wxString* m_message;
+    wxString* m_caption;
+    long* m_style;
+};
+
+template <>
+class wxExpectModal<wxFontDialog> : public wxExpectModalBase<wxFontDialog>
+{
+public:
+    wxExpectModal(const wxFont& font, const wxColour& colour, int id = wxID_OK)
+        : m_font(font), m_colour(colour), m_id(id)
+    {
+    }
+
+protected:
+    int OnInvoked(wxFontDialog* dlg) const override
+    {
+        if (m_id == wxID_OK)
+        {
+            dlg->GetFontData().SetChosenFont(m_font);
+            dlg->GetFontData().SetColour(m_colour);
+        }
+        return m_id;
+    }
+
+private:
+    wxFont m_font;
+    wxColour m_colour;
+    int m_id;
+};
+
+// The application object of the test program.
+MyApp& TheApp();
+
+// Runs pending events until the queue is empty (and a little longer, for GTK's own work).
+void DrainEvents(int milliseconds = 50);
+
+// Each test gets a freshly built main window, shown and known to the event filter.
+class FrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Sends the frame what the menu item or the button of `id` sends.
+    void SendMenu(int id);
+    void SendButton(int id);
+
+    QuarnelFrame* m_frame = nullptr;
+};
