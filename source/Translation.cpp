@@ -1,0 +1,275 @@
+// The translation rule, table files, whole texts converted in one go, history offsets and key bytes.
+#include "Translation.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <ios>
+#include <sstream>
+
+#include <wx/defs.h>
+
+#include "NarrowText.h"
+
+namespace
+{
+
+const CharTable::mapped_type* FindCode(const CharTable& table, char keyByte)
+{
+    // Built by appending to an empty string so that byte 0 makes a one-byte key, not an empty one.
+    std::string key;
+    key += keyByte;
+    const auto it = table.find(key);
+    return it == table.end() ? nullptr : &it->second;
+}
+
+// Every chunk that does not depend on the pass-through text, for all 256 key bytes. The prefix is
+// fixed for the length of one conversion, so each table code is widened once, not once per character.
+struct ChunkCache
+{
+    std::array<wxString, 256> fixed;
+    std::array<bool, 256> passesThrough{};
+
+    ChunkCache(bool tableLoaded, const CharTable& table, const wxString& prefix)
+    {
+        for (unsigned b = 0; b < 256; ++b)
+        {
+            const char byte = static_cast<char>(b);
+            passesThrough[b] = tableLoaded && !FindCode(table, byte);
+            if (!passesThrough[b])
+                fixed[b] = OutputChunk(tableLoaded, table, byte, wxString(), prefix);
+        }
+    }
+};
+
+std::uint32_t Unit(wchar_t c)
+{
+    if constexpr (sizeof(wchar_t) == 2)
+        return static_cast<std::uint16_t>(c);
+    else
+        return static_cast<std::uint32_t>(c);
+}
+
+bool IsSurrogate(std::uint32_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+} // namespace
+
+std::string CharToHex(char c)
+{
+    std::ostringstream out;
+    out.flags(std::ios_base::hex | std::ios_base::uppercase);
+    out << static_cast<int>(static_cast<signed char>(c));
+    return out.str();
+}
+
+wxString OutputChunk(bool tableLoaded, const CharTable& table, char keyByte,
+                     const wxString& passThrough, const wxString& prefix)
+{
+    if (tableLoaded)
+    {
+        const auto* code = FindCode(table, keyByte);
+        if (!code)
+            return passThrough;
+        return prefix + WidenString(*code);
+    }
+    return prefix + wxString::FromAscii(CharToHex(keyByte).c_str());
+}
+
+std::pair<std::string, std::string> SplitLine(const std::string& line, const std::string& separator)
+{
+    std::string parts[2];
+    // An empty separator would never move past the start of the line.
+    if (separator.empty())
+    {
+        parts[0] = line;
+        return { parts[0], parts[1] };
+    }
+    size_t start = 0;
+    size_t count = 0;
+    size_t pos = 0;
+    do
+    {
+        pos = line.find(separator, start);
+        if (pos == std::string::npos)
+            pos = line.size();
+        if (pos > start)
+            parts[count++] = line.substr(start, pos - start);
+        start = pos + separator.size();
+    } while (pos < line.size() && start < line.size() && count < 2);
+    return { parts[0], parts[1] };
+}
+
+void AddTableLine(CharTable& table, const std::string& line, const std::string& separator, bool inverse)
+{
+    auto [left, right] = SplitLine(line, separator);
+    const bool doubled = !separator.empty() && line.find(separator + separator) != std::string::npos;
+    if (inverse)
+    {
+        const std::string& key = doubled ? separator : left;
+        table[key] = (doubled && right.empty()) ? left : right;
+    }
+    else
+    {
+        table[doubled ? separator : right] = left;
+    }
+}
+
+bool ReadTable(std::istream& in, const std::string& separator, bool inverse, CharTable& table)
+{
+    std::string line;
+    while (std::getline(in, line, '\n'))
+    {
+        // getline leaves eof clear only when it stopped at an LF; a CR ending an unterminated last
+        // line is content, as text mode would leave it.
+        if (!in.eof() && !line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            AddTableLine(table, line, separator, inverse);
+    }
+    // A read error sets badbit and ends the loop; a line cut off by it is not taken.
+    return !in.bad();
+}
+
+void ConvertSourceBytes(const char* bytes, size_t count, bool tableLoaded, const CharTable& table,
+                        const wxString& prefix, ConvertedText& out)
+{
+    if (count == 0)
+        return;
+    ChunkCache cache(tableLoaded, table, prefix);
+    std::array<wxString, 256> chunk;
+    std::array<wchar_t, 256> echo{};
+    std::array<size_t, 256> seen{};
+    for (unsigned b = 0; b < 256; ++b)
+    {
+        const char byte = static_cast<char>(b);
+        echo[b] = static_cast<wchar_t>(WidenByteChar(byte).GetValue());
+        chunk[b] = cache.passesThrough[b] ? WidenByte(byte) : cache.fixed[b];
+    }
+    for (size_t i = 0; i < count; ++i)
+        ++seen[static_cast<unsigned char>(bytes[i])];
+    size_t outputLength = 0;
+    for (unsigned b = 0; b < 256; ++b)
+        outputLength += seen[b] * chunk[b].length();
+
+    std::wstring echoText;
+    echoText.reserve(count);
+    out.output.reserve(out.output.length() + outputLength);
+    out.chunks.reserve(out.chunks.size() + count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        echoText.push_back(echo[b]);
+        out.chunks.push_back(chunk[b]);
+        out.output += chunk[b];
+    }
+    out.echo.append(echoText.data(), echoText.size());
+}
+
+void ConvertPastedText(const wxString& text, bool tableLoaded, const CharTable& table,
+                       const wxString& prefix, ConvertedText& out)
+{
+    if (text.empty())
+        return;
+    ChunkCache cache(tableLoaded, table, prefix);
+    std::array<std::wstring, 256> tableEcho;
+    if (tableLoaded)
+    {
+        for (unsigned b = 0; b < 256; ++b)
+            tableEcho[b] = WidenString(std::string(1, static_cast<char>(b))).ToStdWstring();
+    }
+
+    const std::wstring units = text.ToStdWstring();
+    std::wstring echoText;
+    echoText.reserve(units.size());
+    out.chunks.reserve(out.chunks.size() + units.size());
+    out.output.reserve(out.output.length() + units.size());
+
+    // One UTF-16 code unit with its hex-mode echo and its pass-through (the character, or nothing).
+    auto addUnit = [&](std::uint32_t unit, wchar_t echo, wchar_t passThrough, bool passesNothing)
+    {
+        char byte = '?';
+        if (!IsSurrogate(unit))
+            byte = NarrowCharOr(wxUniChar(unit), '?');
+        const unsigned char b = static_cast<unsigned char>(byte);
+        if (tableLoaded)
+            echoText += tableEcho[b];
+        else
+            echoText.push_back(echo);
+        if (cache.passesThrough[b])
+        {
+            out.chunks.push_back(passesNothing ? wxString() : wxString(passThrough));
+            out.output += out.chunks.back();
+        }
+        else
+        {
+            out.chunks.push_back(cache.fixed[b]);
+            out.output += cache.fixed[b];
+        }
+    };
+
+    // With 32-bit wchar_t a lone surrogate cannot be stored in a wxString usefully: the panes cannot
+    // show it and it does not convert to UTF-8. A character beyond U+FFFF still makes two entries,
+    // one per UTF-16 unit, as it does where wxString is UTF-16. Its pass-through goes whole into
+    // the first unit's chunk and nothing into the second, so the right pane still shows the
+    // character. Its hex-mode echo is U+FFFD for each unit instead, because the left pane must keep
+    // one character per history entry for selection mirroring and Backspace to line up.
+    // A lone surrogate already in the text is shown as U+FFFD for the same reasons.
+    const wchar_t replacement = static_cast<wchar_t>(0xFFFD);
+    for (const wchar_t c : units)
+    {
+        const std::uint32_t unit = Unit(c);
+        if (unit > 0xFFFF)
+        {
+            const std::uint32_t v = unit - 0x10000;
+            addUnit(0xD800 + (v >> 10), replacement, c, false);
+            addUnit(0xDC00 + (v & 0x3FF), replacement, 0, true);
+        }
+        else if (sizeof(wchar_t) == 4 && IsSurrogate(unit))
+        {
+            addUnit(unit, replacement, replacement, false);
+        }
+        else
+        {
+            addUnit(unit, c, c, false);
+        }
+    }
+    out.echo.append(echoText.data(), echoText.size());
+}
+
+size_t ChunkOffset(const std::vector<wxString>& history, size_t count)
+{
+    count = std::min(count, history.size());
+    size_t offset = 0;
+    for (size_t i = 0; i < count; ++i)
+        offset += history[i].length();
+    return offset;
+}
+
+std::pair<long, long> MirrorRange(const std::vector<wxString>& history, long from, long to)
+{
+    const size_t size = history.size();
+    const size_t first = from < 0 ? 0 : std::min(static_cast<size_t>(from), size);
+    const size_t last = to < 0 ? 0 : std::min(static_cast<size_t>(to), size);
+    const size_t start = ChunkOffset(history, first);
+    size_t length = 0;
+    for (size_t i = first; i < last; ++i)
+        length += history[i].length();
+    return { static_cast<long>(start), static_cast<long>(start + length) };
+}
+
+char KeyByteOfKey(int keyCode, wxUniChar unicodeKey)
+{
+#ifdef __WINDOWS__
+    (void)unicodeKey;
+    return static_cast<char>(keyCode & 0xFF);
+#else
+    // GTK gives no code-page byte in the key code (0 for every Cyrillic letter), so the character
+    // itself is narrowed; keys without a character keep the key code.
+    if (unicodeKey.GetValue() != static_cast<wxUniChar::value_type>(WXK_NONE))
+        return NarrowCharOr(unicodeKey, '\0');
+    return static_cast<char>(keyCode & 0xFF);
+#endif
+}

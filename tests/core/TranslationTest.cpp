@@ -1,0 +1,576 @@
+// Tests of the translation rule, table lines and files, whole-text conversion, history offsets
+// and key bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "NarrowText.h"
+#include "Translation.h"
+
+static void PrintTo(const wxString& s, std::ostream* os)
+{
+    *os << "L\"";
+    for (const wxUniChar c : s)
+    {
+        const unsigned long v = c.GetValue();
+        if (v >= 0x20 && v < 0x7F)
+        {
+            *os << static_cast<char>(v);
+        }
+        else
+        {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "\\u%04lX", v);
+            *os << hex;
+        }
+    }
+    *os << '"';
+}
+
+namespace
+{
+
+wxString W(const wchar_t* text)
+{
+    return wxString(text);
+}
+
+std::vector<wxString> Strings(std::initializer_list<const wchar_t*> items)
+{
+    std::vector<wxString> result;
+    for (const wchar_t* item : items)
+        result.push_back(wxString(item));
+    return result;
+}
+
+wxString Joined(const std::vector<wxString>& chunks)
+{
+    wxString all;
+    for (const wxString& chunk : chunks)
+        all += chunk;
+    return all;
+}
+
+const std::string kNul(1, '\0');
+
+TEST(CharToHex, SignExtendsAndWritesUpperCase)
+{
+    const struct
+    {
+        unsigned char byte;
+        const char* hex;
+    } cases[] = {
+        { 0x00, "0" }, { 0x09, "9" }, { 0x0A, "A" }, { 0x0D, "D" }, { 0x1B, "1B" }, { 0x20, "20" },
+        { 0x41, "41" }, { 0x7F, "7F" }, { 0x80, "FFFFFF80" }, { 0xC0, "FFFFFFC0" }, { 0xFF, "FFFFFFFF" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.hex);
+        EXPECT_EQ(CharToHex(static_cast<char>(c.byte)), c.hex);
+    }
+}
+
+TEST(OutputChunk, FollowsTheRuleInBothModes)
+{
+    const CharTable table = {
+        { "A", "41" },
+        { "E", "" },                 // empty code
+        { "Z", "\x98" },             // code that does not decode
+        { "\xDF", "\xC0\xE1" },      // Cyrillic code, decoded on output
+        { kNul, "00" },
+        { "bc", "99" },              // two-byte key, never matched
+        { "", "EMPTY" },             // empty key, never matched
+    };
+    const CharTable onlyLongKeys = { { "bc", "99" }, { "", "EMPTY" } };
+    const CharTable empty;
+
+    const struct
+    {
+        const char* name;
+        bool tableLoaded;
+        const CharTable& table;
+        char key;
+        const wchar_t* passThrough;
+        const wchar_t* prefix;
+        const wchar_t* expected;
+    } cases[] = {
+        { "hex A", false, empty, 'A', L"A", L"0x", L"0x41" },
+        { "hex space", false, empty, ' ', L" ", L"0x", L"0x20" },
+        { "hex tab", false, empty, '\t', L"\t", L"0x", L"0x9" },
+        { "hex ya", false, empty, '\xFF', L"\u044F", L"0x", L"0xFFFFFFFF" },
+        { "hex empty prefix", false, empty, 'A', L"A", L"", L"41" },
+        { "hex NUL", false, empty, '\0', L"", L"0x", L"0x0" },
+        { "hex ignores the table", false, table, 'A', L"A", L"0x", L"0x41" },
+        { "hit", true, table, 'A', L"A", L"0x", L"0x41" },
+        { "hit, other prefix", true, table, 'A', L"A", L">", L">41" },
+        { "miss passes through", true, table, 'B', L"B", L"0x", L"B" },
+        { "empty code", true, table, 'E', L"E", L"0x", L"0x" },
+        { "undecodable code", true, table, 'Z', L"Z", L"0x", L"0x" },
+        { "Cyrillic code", true, table, '\xDF', L"\u042F", L"0x", L"0x\u0410\u0431" },
+        { "NUL key hit", true, table, '\0', L"", L"0x", L"0x00" },
+        { "NUL key is not the empty key", true, onlyLongKeys, '\0', L"\u2400", L"0x", L"\u2400" },
+        { "two-byte keys never match", true, onlyLongKeys, 'b', L"b", L"0x", L"b" },
+        { "empty table passes through", true, empty, 'A', L"A", L"0x", L"A" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OutputChunk(c.tableLoaded, c.table, c.key, W(c.passThrough), W(c.prefix)), W(c.expected));
+    }
+}
+
+TEST(SplitLine, KeepsTheFirstTwoNonEmptyPieces)
+{
+    const struct
+    {
+        std::string line;
+        std::string separator;
+        std::string left;
+        std::string right;
+    } cases[] = {
+        { "", "=", "", "" },
+        { "=", "=", "", "" },
+        { "==", "=", "", "" },
+        { "41=A", "=", "41", "A" },
+        { "41=", "=", "41", "" },
+        { "=41=A", "=", "41", "A" },
+        { "A=B=C", "=", "A", "B" },
+        { "A==B", "=", "A", "B" },
+        { "41", "=", "41", "" },
+        { " 4 = A ", "=", " 4 ", " A " },
+        { "a::b::c", "::", "a", "b" },
+        { "a:b", "::", "a:b", "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        const auto parts = SplitLine(c.line, c.separator);
+        EXPECT_EQ(parts.first, c.left);
+        EXPECT_EQ(parts.second, c.right);
+    }
+}
+
+struct LineCase
+{
+    std::string line;
+    std::string normalKey, normalCode;
+    std::string inverseKey, inverseCode;
+};
+
+const LineCase kLineCases[] = {
+    { "41=A", "A", "41", "41", "A" },
+    { "A=41", "41", "A", "A", "41" },
+    { "3D==", "=", "3D", "=", "3D" },
+    { "==3D", "=", "3D", "=", "3D" },
+    { "==", "=", "", "=", "" },
+    { "A=B=C", "B", "A", "A", "B" },
+    { "A==B", "=", "A", "=", "B" },
+    { "=41=A", "A", "41", "41", "A" },
+    { "41", "", "41", "41", "" },
+    { "=A", "", "A", "A", "" },
+    { "41 = A", " A", "41 ", "41 ", " A" },
+    { "\tE0=\xE0", "\xE0", "\tE0", "\tE0", "\xE0" },
+};
+
+TEST(AddTableLine, MakesOneEntryPerLineInBothModes)
+{
+    for (const LineCase& c : kLineCases)
+    {
+        SCOPED_TRACE(c.line);
+        CharTable normal;
+        AddTableLine(normal, c.line, "=", false);
+        EXPECT_EQ(normal, (CharTable{ { c.normalKey, c.normalCode } }));
+
+        CharTable inverse;
+        AddTableLine(inverse, c.line, "=", true);
+        EXPECT_EQ(inverse, (CharTable{ { c.inverseKey, c.inverseCode } }));
+    }
+}
+
+TEST(AddTableLine, LaterLinesReplaceEarlierOnes)
+{
+    CharTable table;
+    AddTableLine(table, "41=A", "=", false);
+    AddTableLine(table, "42=B", "=", false);
+    AddTableLine(table, "61=A", "=", false);
+    EXPECT_EQ(table, (CharTable{ { "A", "61" }, { "B", "42" } }));
+}
+
+CharTable Read(const std::string& text, bool inverse, bool* ok = nullptr)
+{
+    std::istringstream in(text);
+    CharTable table;
+    const bool result = ReadTable(in, "=", inverse, table);
+    if (ok)
+        *ok = result;
+    else
+        EXPECT_TRUE(result);
+    return table;
+}
+
+TEST(ReadTable, ReadsLinesAsTextModeWould)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool inverse;
+        CharTable expected;
+    } cases[] = {
+        { "LF", "41=A\n3D==\n\nC0=\xC0\n", false, { { "A", "41" }, { "=", "3D" }, { "\xC0", "C0" } } },
+        { "CR LF", "41=A\r\n3D==\r\n\r\nC0=\xC0\r\n", false, { { "A", "41" }, { "=", "3D" }, { "\xC0", "C0" } } },
+        { "inverse", "A=41\r\n==3D\n", true, { { "A", "41" }, { "=", "3D" } } },
+        { "last line without LF", "41=A\n42=B", false, { { "A", "41" }, { "B", "42" } } },
+        { "lone CR is content", "41=A\r42=B\n43=C\r", false, { { "A\r42", "41" }, { "C\r", "43" } } },
+        { "CR before CR LF", "41=A\r\r\n", false, { { "A\r", "41" } } },
+        { "empty file", "", false, {} },
+        { "only empty lines", "\n\r\n\n", false, {} },
+        { "BOM stays in the first piece", bom + "41=A\n", false, { { "A", bom + "41" } } },
+        { "BOM in inverse mode", bom + "A=41\n", true, { { bom + "A", "41" } } },
+        { "later duplicates win", "41=A\n42=B\n61=A\n", false, { { "A", "61" }, { "B", "42" } } },
+        { "spaces are kept", "41 = A\n", false, { { " A", "41 " } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Read(c.text, c.inverse), c.expected);
+    }
+}
+
+// Serves its text and throws once `failAt` bytes have been read, the way a stream buffer reports
+// an I/O error.
+class FailingBuf : public std::streambuf
+{
+public:
+    FailingBuf(std::string text, size_t failAt) : m_text(std::move(text)), m_failAt(failAt) {}
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() != egptr())
+            return traits_type::to_int_type(*gptr());
+        const size_t pos = m_served;
+        if (pos == m_failAt)
+            throw std::runtime_error("read error");
+        if (pos == m_text.size())
+            return traits_type::eof();
+        m_served = std::min(m_failAt, m_text.size());
+        char* base = m_text.data();
+        setg(base + pos, base + pos, base + m_served);
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::string m_text;
+    size_t m_failAt;
+    size_t m_served = 0;
+};
+
+TEST(ReadTable, StopsAtAReadErrorAndKeepsTheLinesBeforeIt)
+{
+    const std::string text = "41=A\n42=B\n43=C\n";
+    const struct
+    {
+        size_t failAt;
+        bool ok;
+        CharTable expected;
+    } cases[] = {
+        { 0, false, {} },
+        { 7, false, { { "A", "41" } } },
+        { 10, false, { { "A", "41" }, { "B", "42" } } },
+        { 13, false, { { "A", "41" }, { "B", "42" } } },
+        { 999, true, { { "A", "41" }, { "B", "42" }, { "C", "43" } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "fail after " << c.failAt << " bytes");
+        FailingBuf buf(text, c.failAt);
+        std::istream in(&buf);
+        CharTable table;
+        EXPECT_EQ(ReadTable(in, "=", false, table), c.ok);
+        EXPECT_EQ(table, c.expected);
+    }
+}
+
+// What converting one byte or one character at a time by the rule gives, to hold the batch
+// conversions against.
+void ExpectConvertedLike(const ConvertedText& got, const wxString& echo, const std::vector<wxString>& chunks)
+{
+    EXPECT_EQ(got.echo, echo);
+    EXPECT_EQ(got.chunks, chunks);
+    EXPECT_EQ(got.output, Joined(chunks));
+}
+
+TEST(ConvertSourceBytes, ConvertsEachByteAsOneCharacter)
+{
+    const CharTable aOnly = { { "A", "41" } };
+    const CharTable withOdd = { { "\x98", "98" }, { "\xC0", "\xC0" } };
+    const CharTable empty;
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        bool tableLoaded;
+        const CharTable& table;
+        const wchar_t* echo;
+        std::vector<wxString> chunks;
+    } cases[] = {
+        { "hex, line end", "AB\r\n", false, empty, L"AB\r\n", Strings({ L"0x41", L"0x42", L"0xD", L"0xA" }) },
+        { "table, line end", "AB\r\n", true, aOnly, L"AB\r\n", Strings({ L"0x41", L"B", L"\r", L"\n" }) },
+        { "hex, Cyrillic", "\xE0", false, empty, L"\u0430", Strings({ L"0xFFFFFFE0" }) },
+        { "table, Cyrillic passes", "\xE0", true, aOnly, L"\u0430", Strings({ L"\u0430" }) },
+        { "hex, undefined byte", "\x98", false, empty, L"?", Strings({ L"0xFFFFFF98" }) },
+        { "table, undefined byte passes as ?", "\x98", true, aOnly, L"?", Strings({ L"?" }) },
+        { "table, undefined byte is looked up", "\x98\xC0", true, withOdd, L"?\u0410", Strings({ L"0x98", L"0x\u0410" }) },
+        { "backspace byte", "\b", true, aOnly, L"\b", Strings({ L"\b" }) },
+        { "empty input", "", false, empty, L"", {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ConvertedText out;
+        ConvertSourceBytes(c.bytes.data(), c.bytes.size(), c.tableLoaded, c.table, W(L"0x"), out);
+        ExpectConvertedLike(out, W(c.echo), c.chunks);
+    }
+}
+
+TEST(ConvertSourceBytes, NulByteIsOneCharacter)
+{
+    const char bytes[] = { 'a', '\0', 'b' };
+    ConvertedText hex;
+    ConvertSourceBytes(bytes, 3, false, CharTable(), W(L"0x"), hex);
+    EXPECT_EQ(hex.echo, wxString(L"a\0b", 3));
+    EXPECT_EQ(hex.chunks, Strings({ L"0x61", L"0x0", L"0x62" }));
+
+    ConvertedText table;
+    ConvertSourceBytes(bytes, 3, true, CharTable(), W(L"0x"), table);
+    ExpectConvertedLike(table, wxString(L"a\0b", 3),
+                        { W(L"a"), wxString(L"\0", 1), W(L"b") });
+}
+
+TEST(ConvertSourceBytes, AppendsToWhatIsThere)
+{
+    ConvertedText out;
+    out.echo = W(L"old");
+    out.output = W(L"0x6F");
+    out.chunks = Strings({ L"0x6F" });
+    ConvertSourceBytes("AB", 2, false, CharTable(), W(L"0x"), out);
+    EXPECT_EQ(out.echo, W(L"oldAB"));
+    EXPECT_EQ(out.output, W(L"0x6F0x410x42"));
+    EXPECT_EQ(out.chunks, Strings({ L"0x6F", L"0x41", L"0x42" }));
+}
+
+TEST(ConvertSourceBytes, MatchesTheRuleForEveryByte)
+{
+    std::string bytes;
+    for (int round = 0; round < 3; ++round)
+    {
+        for (int b = 255; b >= 0; --b)
+            bytes += static_cast<char>(b);
+    }
+    const CharTable table = { { "A", "41" }, { "\xFF", "\xE0\xE1" }, { "\x98", "" }, { kNul, "0" }, { "\n", "\xC0" } };
+    for (const bool tableLoaded : { false, true })
+    {
+        SCOPED_TRACE(tableLoaded ? "table mode" : "hex mode");
+        const wxString prefix = W(L"\\u");
+        wxString echo;
+        std::vector<wxString> chunks;
+        for (const char b : bytes)
+        {
+            echo += WidenByte(b);
+            chunks.push_back(OutputChunk(tableLoaded, table, b, WidenByte(b), prefix));
+        }
+        ConvertedText out;
+        ConvertSourceBytes(bytes.data(), bytes.size(), tableLoaded, table, prefix, out);
+        ExpectConvertedLike(out, echo, chunks);
+    }
+}
+
+TEST(ConvertPastedText, ConvertsEachCodeUnit)
+{
+    const CharTable aTable = { { "a", "4E" } };
+    const CharTable withCyrillic = { { "\xE6", "E6" }, { "?", "3F" } };
+    const struct
+    {
+        const char* name;
+        const wchar_t* text;
+        bool tableLoaded;
+        const CharTable& table;
+        const wchar_t* prefix;
+        const wchar_t* echo;
+        std::vector<wxString> chunks;
+    } cases[] = {
+        { "hex ab", L"ab", false, aTable, L"0x", L"ab", Strings({ L"0x61", L"0x62" }) },
+        { "table hit", L"a", true, aTable, L">", L"a", Strings({ L">4E" }) },
+        { "table miss", L"b\n", true, aTable, L">", L"b\n", Strings({ L"b", L"\n" }) },
+        { "hex line feed", L"\n", false, aTable, L"0x", L"\n", Strings({ L"0xA" }) },
+        { "hex Cyrillic", L"\u0436", false, aTable, L"0x", L"\u0436", Strings({ L"0xFFFFFFE6" }) },
+        { "table Cyrillic hit", L"\u0436", true, withCyrillic, L"0x", L"\u0436", Strings({ L"0xE6" }) },
+        { "table Cyrillic miss", L"\u0436", true, aTable, L"0x", L"\u0436", Strings({ L"\u0436" }) },
+        { "hex outside the code page", L"\u4E2D", false, aTable, L"0x", L"\u4E2D", Strings({ L"0x3F" }) },
+        { "table outside, no ?", L"\u4E2D", true, aTable, L"0x", L"?", Strings({ L"\u4E2D" }) },
+        { "table outside, ? listed", L"\u4E2D", true, withCyrillic, L"0x", L"?", Strings({ L"0x3F" }) },
+        { "Latin-1 letter has no byte", L"\u00E9", false, aTable, L"0x", L"\u00E9", Strings({ L"0x3F" }) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ConvertedText out;
+        ConvertPastedText(W(c.text), c.tableLoaded, c.table, W(c.prefix), out);
+        ExpectConvertedLike(out, W(c.echo), c.chunks);
+    }
+}
+
+TEST(ConvertPastedText, CharacterBeyondTheBmpMakesTwoEntries)
+{
+    const wxString grin(wxUniChar(0x1F600));
+    const wxString text = W(L"a") + grin + W(L"b");
+    const wxString twoReplacements = sizeof(wchar_t) == 4 ? W(L"\uFFFD\uFFFD") : grin;
+
+    ConvertedText hex;
+    ConvertPastedText(text, false, CharTable(), W(L"0x"), hex);
+    ExpectConvertedLike(hex, W(L"a") + twoReplacements + W(L"b"),
+                        Strings({ L"0x61", L"0x3F", L"0x3F", L"0x62" }));
+
+    ConvertedText table;
+    ConvertPastedText(text, true, CharTable(), W(L"0x"), table);
+    EXPECT_EQ(table.echo, W(L"a??b"));
+    ASSERT_EQ(table.chunks.size(), 4u);
+    // The right pane shows the character once, whole.
+    EXPECT_EQ(table.output, text);
+    EXPECT_EQ(table.output, Joined(table.chunks));
+    if (sizeof(wchar_t) == 4)
+    {
+        EXPECT_EQ(table.chunks[1], grin);
+        EXPECT_EQ(table.chunks[2], wxString());
+    }
+
+    ConvertedText listed;
+    ConvertPastedText(grin, true, CharTable{ { "?", "3F" } }, W(L"0x"), listed);
+    ExpectConvertedLike(listed, W(L"??"), Strings({ L"0x3F", L"0x3F" }));
+}
+
+TEST(ConvertPastedText, MatchesTheRuleForEveryCodePageCharacter)
+{
+    wxString text;
+    for (int b = 0; b < 256; ++b)
+    {
+        if (b != 0x98)
+            text += WidenByte(static_cast<char>(b));
+    }
+    text += W(L"\u4E2D\u00E9\u00C0");
+    const CharTable table = { { "a", "61" }, { "\xFF", "\xE0" }, { "?", "" }, { kNul, "NUL" } };
+    for (const bool tableLoaded : { false, true })
+    {
+        SCOPED_TRACE(tableLoaded ? "table mode" : "hex mode");
+        const wxString prefix = W(L"0x");
+        wxString echo;
+        std::vector<wxString> chunks;
+        for (const wxUniChar c : text)
+        {
+            const char b = NarrowCharOr(c, '?');
+            echo += tableLoaded ? WidenString(std::string(1, b)) : wxString(c);
+            chunks.push_back(OutputChunk(tableLoaded, table, b, wxString(c), prefix));
+        }
+        ConvertedText out;
+        ConvertPastedText(text, tableLoaded, table, prefix, out);
+        ExpectConvertedLike(out, echo, chunks);
+    }
+}
+
+TEST(ConvertPastedText, AppendsToWhatIsThere)
+{
+    ConvertedText out;
+    ConvertPastedText(W(L"ab"), false, CharTable(), W(L"0x"), out);
+    ConvertPastedText(W(L"ab"), false, CharTable(), W(L"0x"), out);
+    ExpectConvertedLike(out, W(L"abab"), Strings({ L"0x61", L"0x62", L"0x61", L"0x62" }));
+
+    ConvertPastedText(wxString(), false, CharTable(), W(L"0x"), out);
+    EXPECT_EQ(out.chunks.size(), 4u);
+}
+
+TEST(MirrorRange, MapsALeftSelectionOntoTheChunks)
+{
+    const std::vector<wxString> abc = Strings({ L"0x61", L"0x62", L"0x63" });
+    const std::vector<wxString> emptyChunks = Strings({ L"x", L"", L"", L"yy" });
+    const std::vector<wxString> none;
+    const struct
+    {
+        const char* name;
+        const std::vector<wxString>& history;
+        long from, to;
+        long start, end;
+    } cases[] = {
+        { "bc of abc", abc, 1, 3, 4, 12 },
+        { "whole text", abc, 0, 3, 0, 12 },
+        { "whole text with the paragraph end", abc, 0, 4, 0, 12 },
+        { "nothing selected", abc, 2, 2, 8, 8 },
+        { "reversed", abc, 3, 1, 12, 12 },
+        { "empty chunks", emptyChunks, 1, 3, 1, 1 },
+        { "empty chunks and a full one", emptyChunks, 1, 4, 1, 3 },
+        { "negative from", abc, -5, 1, 0, 4 },
+        { "negative to", abc, 0, -1, 0, 0 },
+        { "from past the end", abc, 7, 9, 12, 12 },
+        { "empty history", none, 0, 1, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MirrorRange(c.history, c.from, c.to), std::make_pair(c.start, c.end));
+    }
+}
+
+TEST(ChunkOffset, SumsTheEntriesBefore)
+{
+    const std::vector<wxString> history = Strings({ L"0x61", L"", L"\u0436", L"0xFFFFFFFF" });
+    const size_t expected[] = { 0, 4, 4, 5, 15, 15, 15 };
+    for (size_t count = 0; count < std::size(expected); ++count)
+    {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(ChunkOffset(history, count), expected[count]);
+    }
+}
+
+TEST(KeyByteOfKey, GivesTheCodePageByte)
+{
+    const struct
+    {
+        const char* name;
+        int keyCode;
+        wxUniChar::value_type unicode;
+        unsigned char byte;
+    } cases[] = {
+#ifdef __WINDOWS__
+        { "Cyrillic zhe", 0xE6, 0x0436, 0xE6 },
+        { "ya", 0xFF, 0x044F, 0xFF },
+        { "outside the code page", 0, 0x4E2D, 0x00 },
+#else
+        { "Cyrillic zhe", 0, 0x0436, 0xE6 },
+        { "ya", 0, 0x044F, 0xFF },
+        { "euro", 0, 0x20AC, 0x88 },
+        { "outside the code page", 0, 0x4E2D, 0x00 },
+        { "Latin-1 letter", 0, 0x00E9, 0x00 },
+        { "letter", 'a', 'a', 'a' },
+        { "Enter as a character", 13, 13, 13 },
+#endif
+        { "Delete", 127, 0, 0x7F },
+        { "Enter", 13, 0, 13 },
+        { "key code above 255", 0x141, 0, 0x41 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(static_cast<unsigned char>(KeyByteOfKey(c.keyCode, wxUniChar(c.unicode))), c.byte);
+    }
+}
+
+} // namespace
