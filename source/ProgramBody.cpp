@@ -206,9 +206,31 @@ void QuarnelFrame::EraseHistory(int first, int second)
 
 // History, selection mirroring and clearing.
 
-void QuarnelFrame::OnIdle(wxIdleEvent&) {}
+void QuarnelFrame::OnIdle(wxIdleEvent&)
+{
+    // Whatever a pane did to its default style since the last pass, the chosen one comes back.
+    m_origText->SetDefaultStyle(m_origStyle);
+    m_transText->SetDefaultStyle(m_transStyle);
+    // No further idle event is asked for: wx sends one after every batch of user input, which is
+    // all the mirror has to follow, and asking for more would keep a processor core busy forever.
+    if (m_origText->HasSelection() && m_history.size() == m_origText->GetValue().length())
+        MirrorSelection();
+}
 
-void QuarnelFrame::OnClearHistory(wxCommandEvent&) {}
+void QuarnelFrame::OnClearHistory(wxCommandEvent&)
+{
+    m_history.clear();
+    m_origText->Clear();
+    m_transText->Clear();
+}
+
+void QuarnelFrame::MirrorSelection()
+{
+    const wxRichTextRange selection = m_origText->GetSelectionRange();
+    const std::pair<long, long> range = MirrorRange(m_history, selection.GetStart(), selection.GetEnd());
+    m_mirrorRange = wxRichTextRange(range.first, range.second);
+    m_transText->SetSelectionRange(m_mirrorRange);
+}
 
 // Files and clipboard.
 

@@ -81,6 +81,7 @@ private:
     void FitWidthToStrip();
 
     // Typing, history and mirroring.
+    void MirrorSelection();
 
     // Files and clipboard.
 

@@ -1,1 +1,400 @@
-// Filled in by its feature.
+// Typing in the real window: keys caught by the application's filter, Backspace, the history,
+// selection mirroring on idle, clearing, and the idle pass itself.
+#include "GuiTest.h"
+
+#include <string>
+#include <vector>
+
+#include <wx/uiaction.h>
+
+#include "PaneWriter.h"
+#include "Translation.h"
+
+namespace
+{
+std::string U8(const wxString& s)
+{
+    return s.utf8_string();
+}
+
+std::vector<std::string> U8(const std::vector<wxString>& strings)
+{
+    std::vector<std::string> out;
+    for (const wxString& s : strings)
+        out.push_back(U8(s));
+    return out;
+}
+
+// Counts the character events the application sees, whether or not our filter acts on them.
+class CharCounter : public wxEventFilter
+{
+public:
+    CharCounter() { wxEvtHandler::AddFilter(this); }
+    ~CharCounter() override { wxEvtHandler::RemoveFilter(this); }
+
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_CHAR)
+            ++m_count;
+        return Event_Skip;
+    }
+
+    int m_count = 0;
+};
+
+class TypingTest : public FrameTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        // Where a user clicks before typing; the keys reach the frame because the pointer is over it.
+        m_frame->m_origText->SetFocus();
+        PointAt(m_frame->m_origText);
+    }
+
+    void PointAt(wxWindow* window)
+    {
+        const wxRect rect = window->GetScreenRect();
+        m_sim.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+        DrainEvents(50);
+    }
+
+    void Type(const char* text)
+    {
+        m_sim.Text(text);
+        DrainEvents(100);
+    }
+
+    void Press(int key)
+    {
+        m_sim.Char(key);
+        DrainEvents(100);
+    }
+
+    // A character event as wxGTK makes it for a key that carries a character beyond ASCII: no key
+    // code, only the character. wxUIActionSimulator cannot type such characters.
+    void FeedChar(wxUniChar ch)
+    {
+        wxKeyEvent event(wxEVT_CHAR);
+        event.m_keyCode = WXK_NONE;
+        event.m_uniChar = ch;
+        event.SetEventObject(m_frame->m_origText);
+        EXPECT_EQ(TheApp().FilterEvent(event), wxEventFilter::Event_Skip);
+    }
+
+    void Reset()
+    {
+        m_frame->m_history.clear();
+        m_frame->m_origText->Clear();
+        m_frame->m_transText->Clear();
+        m_frame->m_prefixText->SetValue(wxS("0x"));
+        m_frame->m_table.clear();
+        m_frame->m_tableLoaded = false;
+        PointAt(m_frame->m_origText);
+    }
+
+    void ExpectState(const std::string& left, const std::string& right, const std::vector<std::string>& history)
+    {
+        EXPECT_EQ(U8(m_frame->m_origText->GetValue()), left);
+        EXPECT_EQ(U8(m_frame->m_transText->GetValue()), right);
+        EXPECT_EQ(U8(m_frame->m_history), history);
+    }
+
+    // One idle pass, as the event loop sends it; says whether the frame asked for another.
+    bool Idle()
+    {
+        wxIdleEvent idle;
+        m_frame->ProcessWindowEvent(idle);
+        return idle.MoreRequested();
+    }
+
+    wxRichTextRange RightSelection() const { return m_frame->m_transText->GetSelectionRange(); }
+
+    wxUIActionSimulator m_sim;
+};
+
+const std::vector<std::string> kAbc = {"0x61", "0x62", "0x63"};
+}
+
+TEST_F(TypingTest, TranslatesOnlyWhileThePointerRestsOnTheLeftPane)
+{
+    CharCounter counter;
+    Type("abc");
+    EXPECT_EQ(counter.m_count, 3);
+    ExpectState("abc", "0x610x620x63", kAbc);
+
+    // The keys still reach the frame, but over any other window they translate nothing.
+    for (wxWindow* window : {static_cast<wxWindow*>(m_frame->m_transText),
+                             static_cast<wxWindow*>(m_frame->m_prefixLabel)})
+    {
+        SCOPED_TRACE(U8(window->GetClassInfo()->GetClassName()));
+        PointAt(window);
+        counter.m_count = 0;
+        Type("xy");
+        Press(WXK_RETURN);
+        Press(WXK_BACK);
+        EXPECT_EQ(counter.m_count, 4);
+        ExpectState("abc", "0x610x620x63", kAbc);
+    }
+}
+
+TEST_F(TypingTest, KeysWithoutAPrintableCharacterConvertAsTheirBytes)
+{
+    const struct
+    {
+        int key;
+        bool tableMode;
+        const char* left;
+        const char* right;
+    } cases[] = {
+        // The rich-text pane stores a carriage return as a paragraph break.
+        {WXK_RETURN, false, "a\nb", "0x610xD0x62"},
+        {WXK_RETURN, true, "a\nb", "a\nb"},
+        {WXK_DELETE, false, "a\x7F" "b", "0x610x7F0x62"},
+        {WXK_DELETE, true, "a\x7F" "b", "a\x7F" "b"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << (c.tableMode ? " table" : " hex"));
+        Reset();
+        m_frame->m_tableLoaded = c.tableMode;
+        Type("a");
+        Press(c.key);
+        Type("b");
+        EXPECT_EQ(U8(m_frame->m_origText->GetValue()), c.left);
+        EXPECT_EQ(U8(m_frame->m_transText->GetValue()), c.right);
+        EXPECT_EQ(m_frame->m_history.size(), 3u);
+    }
+}
+
+TEST_F(TypingTest, CharactersBeyondAsciiConvertByTheirCodePageByte)
+{
+    CharTable table;
+    table[std::string(1, '\xFF')] = "FF";     // я
+    table[std::string(1, '\0')] = "00";       // every character the code page lacks
+    const struct
+    {
+        wxUniChar ch;
+        bool tableMode;
+        std::string left;
+        std::string right;
+    } cases[] = {
+        {wxUniChar(0x044F), false, "я", "0xFFFFFFFF"},
+        {wxUniChar(0x044F), true, "я", "0xFF"},
+        // Absent from the table: passes through as itself, without the prefix.
+        {wxUniChar(0x0436), true, "ж", "ж"},
+        {wxUniChar(0x0436), false, "ж", "0xFFFFFFE6"},
+        // Outside Windows-1251: key byte 0, echoed as NUL.
+        {wxUniChar(0x4E2D), false, std::string(1, '\0'), "0x0"},
+        {wxUniChar(0x4E2D), true, std::string(1, '\0'), "0x00"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "U+" << std::hex << c.ch.GetValue() << (c.tableMode ? " table" : " hex"));
+        Reset();
+        m_frame->m_tableLoaded = c.tableMode;
+        m_frame->m_table = table;
+        FeedChar(c.ch);
+        ExpectState(c.left, c.right, {c.right});
+    }
+}
+
+TEST_F(TypingTest, BackspaceTakesBackTheCharacterBeforeTheInsertionPoint)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(QuarnelFrame&)> prepare;
+        const char* left;
+        const char* right;
+        std::vector<std::string> history;
+    } cases[] = {
+        {"at the end", [](QuarnelFrame&) {}, "ab", "0x610x62", {"0x61", "0x62"}},
+        {"in the middle", [](QuarnelFrame& f) { f.m_origText->SetInsertionPoint(2); }, "ac", "0x610x63",
+         {"0x61", "0x63"}},
+        {"at the start", [](QuarnelFrame& f) { f.m_origText->SetInsertionPoint(0); }, "abc", "0x610x620x63", kAbc},
+        {"with a selection", [](QuarnelFrame& f) { f.m_origText->SetSelection(1, 2); }, "abc", "0x610x620x63",
+         kAbc},
+        {"with an empty history", [](QuarnelFrame& f) { f.m_history.clear(); }, "abc", "0x610x620x63", {}},
+        // The character before the insertion point has no history entry: nothing may go anywhere.
+        {"past the history", [](QuarnelFrame& f) { f.m_history.resize(2); }, "abc", "0x610x620x63",
+         {"0x61", "0x62"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset();
+        Type("abc");
+        c.prepare(*m_frame);
+        Press(WXK_BACK);
+        ExpectState(c.left, c.right, c.history);
+    }
+
+    // Taking back every character leaves nothing behind, and one more Backspace does nothing.
+    Reset();
+    Type("xyz");
+    for (int i = 0; i < 4; ++i)
+        Press(WXK_BACK);
+    ExpectState("", "", {});
+}
+
+TEST_F(TypingTest, PrefixIsReadAnewForEveryCharacter)
+{
+    Type("a");
+    m_frame->m_prefixText->SetValue(wxS("$"));
+    Type("b");
+    m_frame->m_prefixText->SetValue(wxString());
+    Type("c");
+    ExpectState("abc", "0x61$6263", {"0x61", "$62", "63"});
+}
+
+// The pointer decides, not the focus: keys typed into the prefix field also translate, each with the
+// prefix as it was before the key.
+TEST_F(TypingTest, KeysTypedIntoThePrefixFieldAlsoTranslate)
+{
+    m_frame->m_prefixText->SetFocus();
+    DrainEvents(50);
+    m_frame->m_prefixText->SetInsertionPointEnd();
+    Type("b");
+    Type("c");
+    EXPECT_EQ(U8(m_frame->m_prefixText->GetValue()), "0xbc");
+    ExpectState("bc", "0x620xb63", {"0x62", "0xb63"});
+
+    Press(WXK_BACK);
+    EXPECT_EQ(U8(m_frame->m_prefixText->GetValue()), "0xb");
+    ExpectState("b", "0x62", {"0x62"});
+}
+
+TEST_F(TypingTest, LeftSelectionIsMirroredOnTheNextIdlePass)
+{
+    const struct
+    {
+        const char* name;
+        long from, to;
+        wxRichTextRange expected;
+    } cases[] = {
+        {"bc", 1, 3, wxRichTextRange(4, 12)},
+        {"one character", 0, 1, wxRichTextRange(0, 4)},
+        {"whole text", 0, 3, wxRichTextRange(0, 12)},
+        // Select all reaches one past the text: the final paragraph end.
+        {"with the final paragraph end", -1, -1, wxRichTextRange(0, 12)},
+    };
+    Type("abc");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_frame->m_transText->SelectNone();
+        m_frame->m_origText->SetSelection(c.from, c.to);
+        DrainEvents(50);
+        EXPECT_EQ(m_frame->m_mirrorRange, c.expected);
+        EXPECT_EQ(RightSelection(), c.expected);
+        EXPECT_EQ(U8(m_frame->m_transText->GetStringSelection()),
+                  U8(m_frame->m_transText->GetValue().Mid(c.expected.GetStart(), c.expected.GetLength() - 1)));
+    }
+    // Mirroring runs one way only: with no selection on the left, the right pane keeps its own.
+    m_frame->m_origText->SelectNone();
+    m_frame->m_transText->SetSelection(1, 2);
+    Idle();
+    EXPECT_EQ(RightSelection(), wxRichTextRange(1, 2));
+    EXPECT_EQ(m_frame->m_mirrorRange, wxRichTextRange(0, 12));
+}
+
+TEST_F(TypingTest, EmptyChunksMirrorAsNoSelection)
+{
+    m_frame->m_tableLoaded = true;
+    m_frame->m_table["a"] = "";
+    m_frame->m_prefixText->SetValue(wxString());
+    Type("xax");
+    ExpectState("xax", "xx", {"x", "", "x"});
+
+    m_frame->m_transText->SetSelection(0, 2);
+    m_frame->m_origText->SetSelection(1, 2);
+    Idle();
+    EXPECT_EQ(m_frame->m_mirrorRange, wxRichTextRange(1, 1));
+    EXPECT_FALSE(m_frame->m_transText->HasSelection());
+}
+
+TEST_F(TypingTest, NoMirroringWhenTheHistoryAndTheLeftPaneDiffer)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(QuarnelFrame&)> unbalance;
+    } cases[] = {
+        {"longer left pane", [](QuarnelFrame& f) { WriteToPane(f.m_origText, wxS("d")); }},
+        {"longer history", [](QuarnelFrame& f) { f.m_history.push_back(wxS("0x64")); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset();
+        Type("abc");
+        c.unbalance(*m_frame);
+        m_frame->m_mirrorRange = wxRichTextRange(0, 0);
+        m_frame->m_transText->SetSelection(2, 5);
+        m_frame->m_origText->SetSelection(1, 3);
+        Idle();
+        EXPECT_EQ(RightSelection(), wxRichTextRange(2, 5));
+        EXPECT_EQ(m_frame->m_mirrorRange, wxRichTextRange(0, 0));
+    }
+}
+
+TEST_F(TypingTest, MirroringFollowsTheHistoryAfterBackspace)
+{
+    Type("abc");
+    m_frame->m_origText->SetInsertionPoint(2);
+    Press(WXK_BACK);
+    ExpectState("ac", "0x610x63", {"0x61", "0x63"});
+
+    m_frame->m_origText->SetSelection(1, 2);
+    Idle();
+    EXPECT_EQ(RightSelection(), wxRichTextRange(4, 8));
+    EXPECT_EQ(U8(m_frame->m_transText->GetStringSelection()), "0x63");
+    m_frame->m_origText->SelectAll();
+    Idle();
+    EXPECT_EQ(RightSelection(), wxRichTextRange(0, 8));
+}
+
+TEST_F(TypingTest, IdleReappliesThePaneStylesAndAsksForNoMore)
+{
+    m_frame->m_origStyle.SetTextColour(*wxRED);
+    m_frame->m_transStyle.SetTextColour(*wxBLUE);
+    wxRichTextAttr other;
+    other.SetTextColour(*wxGREEN);
+    m_frame->m_origText->SetDefaultStyle(other);
+    m_frame->m_transText->SetDefaultStyle(other);
+
+    EXPECT_FALSE(Idle());
+    EXPECT_EQ(m_frame->m_origText->GetDefaultStyleEx().GetTextColour(), *wxRED);
+    EXPECT_EQ(m_frame->m_transText->GetDefaultStyleEx().GetTextColour(), *wxBLUE);
+
+    // Text typed afterwards takes the pane's style.
+    Type("a");
+    wxRichTextAttr typed;
+    ASSERT_TRUE(m_frame->m_transText->GetStyle(1, typed));
+    EXPECT_EQ(typed.GetTextColour(), *wxBLUE);
+
+    // Not while mirroring either.
+    m_frame->m_origText->SelectAll();
+    EXPECT_FALSE(Idle());
+    EXPECT_EQ(RightSelection(), wxRichTextRange(0, 4));
+}
+
+TEST_F(TypingTest, ClearEmptiesPanesAndHistoryButKeepsTableModeAndPrefix)
+{
+    m_frame->m_tableLoaded = true;
+    m_frame->m_table["a"] = "41";
+    m_frame->m_prefixText->SetValue(wxS("$"));
+    Type("ab");
+    ExpectState("ab", "$41b", {"$41", "b"});
+
+    SendButton(ID_CLEAR_HISTORY);
+    ExpectState("", "", {});
+    EXPECT_TRUE(m_frame->m_tableLoaded);
+    EXPECT_EQ(m_frame->m_table, (CharTable{{"a", "41"}}));
+    EXPECT_EQ(U8(m_frame->GetPrefix()), "$");
+
+    Type("a");
+    ExpectState("a", "$41", {"$41"});
+}
