@@ -85,6 +85,7 @@ private:
     // Files and clipboard.
 
     // Fonts and help.
+    void ChoosePaneFont(wxRichTextAttr& style, wxRichTextCtrl* pane);
 
     wxDECLARE_EVENT_TABLE();
 };
