@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <wx/fontdlg.h>
+#include <wx/msgdlg.h>
 #include <wx/settings.h>
 #include <wx/tooltip.h>
 
@@ -246,12 +248,102 @@ void QuarnelFrame::OnSelectAll(wxCommandEvent&) {}
 
 // Fonts, help, About and Exit.
 
-void QuarnelFrame::OnOrigFont(wxCommandEvent&) {}
+namespace
+{
+// A font choice takes every font attribute, its size in points as the dialog offers it, never in pixels.
+constexpr int kPaneFontFlags = wxTEXT_ATTR_FONT & ~wxTEXT_ATTR_FONT_PIXEL_SIZE;
+static_assert(kPaneFontFlags == 0x0E00007C, "the font flags changed meaning in this wxWidgets");
 
-void QuarnelFrame::OnTransFont(wxCommandEvent&) {}
+const int kVersionMajor = 1;
+const int kVersionMinor = 2;
+const int kVersionRelease = 3;
 
-void QuarnelFrame::OnHelp(wxCommandEvent&) {}
+wxString HelpText()
+{
+    return wxS(
+        "1. Для чего нужна эта программа?\n"
+        "Эта программа создана для быстрой конвертации из одной символьной последовательности в другую, "
+        "проще говоря, для замены символов на основе данных из таблицы символьных последовательностей.\n"
+        "\n"
+        "2. Как её использовать?\n"
+        "Всё просто - вам нужна таблица символов(см. test.tbl или test_inv.tbl). Загружаете "
+        "таблицу(Файл->Загрузить таблицу), затем вводите текст в левую колонку. Если таблица создана "
+        "правильно, символы, заданные в таблице, будет заменять собой вводимые. Пока таблица не "
+        "загружена, программа показывает HEX-значение введённого символа.\n"
+        "Чтобы сгенерировать символьную последовательность из текстового файла, сначала нужно загрузить "
+        "таблицу, затем загрузить текст(Файл->Загрузить исходный текст)\n"
+        "Чтобы сохранить результат работы программы, зайдите Файл->Сохранить трансляцию символов, затем "
+        "укажите файл сохранения.\n"
+        "\n"
+        "3. Что за функция \"Добавить текст впереди\"?\n"
+        "Эта функция добавляет заданный вами текст перед выходным, т.е. если у вас 4E=a и задано "
+        "выводить символ '>' перед выводом, то, если вы введёте 'а', программа выдаст \">4E\". "
+        "По-умолчанию, перед каждым символом вывода добавляется '0x'.\n"
+        "\n"
+        "4. Что за функция \"Режим \"обратной\" таблицы\"?\n"
+        "Если в обычной таблице символы должны быть прописаны как hex=буква(см. test.tbl), то в "
+        "\"обратной\" таблице наоборот, буква=hex(см. test_inv.tbl).\n"
+        "\n"
+        "5. Поддержка шрифтов?\n"
+        "Чтобы сменить шрифт в левой колонке, нажмите кнопку \"Ориг. шрифт\". Для смены в правой колонке "
+        "- \"Перевод. шрифт\".\n"
+        "\n"
+        "6. Есть важные примечания?\n"
+        " - Программа не предназначена для работы с большими объёмами текста, т.е. не рекомендуется "
+        "загружать огромные файлы с исходным текстом. Хотя, файлы по 5000 символов обрабатываются без "
+        "проблем, не паникуйте, просто подождите, пока обработаются символы.\n"
+        " - \"Режим \"обратной\" таблицы\" должен быть включён/выключен непосредственно перед загрузкой "
+        "таблицы!\n"
+        " - Программа заменяет только те символы, которые указаны в таблице. Те, что не указаны, будут "
+        "выводиться, как обычно.\n"
+        " - Таблицы не должны содержать пробелов и табуляций. Синтаксис прост:\n"
+        "HEX=CHAR или CHAR=HEX\n"
+        " - Файл таблицы должен быть в кодировке ANSI, потому что Windows до сих пор нормально не "
+        "поддерживает Юникод.\n"
+        "\n");
+}
+}
 
-void QuarnelFrame::OnAbout(wxCommandEvent&) {}
+void QuarnelFrame::ChoosePaneFont(wxRichTextAttr& style, wxRichTextCtrl* pane)
+{
+    // A fresh dialog on its own defaults every time: nothing of an earlier choice is offered again.
+    wxFontDialog dialog(this);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const wxFontData& data = dialog.GetFontData();
+    style.SetFont(data.GetChosenFont(), kPaneFontFlags);
+    // GTK's font chooser has no colour and hands back the unset colour it was given; the Windows
+    // dialog shows that as black and returns black, so it means black here too.
+    const wxColour& colour = data.GetColour();
+    style.SetTextColour(colour.IsOk() ? colour : *wxBLACK);
+    // Only text written from now on takes the new look; what the pane holds keeps its own.
+    pane->SetDefaultStyle(style);
+}
 
-void QuarnelFrame::OnExit(wxCommandEvent&) {}
+void QuarnelFrame::OnOrigFont(wxCommandEvent&)
+{
+    ChoosePaneFont(m_origStyle, m_origText);
+}
+
+void QuarnelFrame::OnTransFont(wxCommandEvent&)
+{
+    ChoosePaneFont(m_transStyle, m_transText);
+}
+
+void QuarnelFrame::OnHelp(wxCommandEvent&)
+{
+    wxMessageDialog(this, HelpText(), wxS("Как пользоваться программой?"), wxCENTRE).ShowModal();
+}
+
+void QuarnelFrame::OnAbout(wxCommandEvent&)
+{
+    const wxString version = wxString::Format(wxS("%d.%d.%d"), kVersionMajor, kVersionMinor, kVersionRelease);
+    const wxString message = wxS("Tabloom v") + version + wxS("\n\n") + wxS("Разработчики Tabloom");
+    wxMessageDialog(this, message, wxS("О программе..."), wxCENTRE | wxICON_INFORMATION).ShowModal();
+}
+
+void QuarnelFrame::OnExit(wxCommandEvent&)
+{
+    // No question and nothing saved: a translation the user did not save is gone.
+    Close(false);
+}

@@ -86,6 +86,7 @@ private:
     // Files and clipboard.
 
     // Fonts and help.
+    void ChoosePaneFont(wxRichTextAttr& style, wxRichTextCtrl* pane);
 
     wxDECLARE_EVENT_TABLE();
 };
