@@ -198,6 +198,8 @@ TEST_F(FrameTest, HelpAndAboutShowTheirTextsAndChangeNothing)
 {
     TypeTwoCharacters(m_frame);
     m_frame->m_origText->SetSelection(0, 1);
+    // Let the idle pass mirror the selection first: only what the boxes themselves do is under test.
+    DrainEvents();
     const struct
     {
         int id;
