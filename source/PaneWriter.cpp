@@ -18,6 +18,14 @@ const wxString& MarkName()
     return name;
 }
 
+// How much text goes to the control in one piece.
+constexpr size_t kWriteBatchLength = 65536;
+
+bool IsLowSurrogate(const wxUniChar& ch)
+{
+    return ch.GetValue() >= 0xDC00 && ch.GetValue() < 0xE000;
+}
+
 int MarkOf(const wxRichTextObject* object)
 {
     const wxRichTextProperties& properties = object->GetProperties();
@@ -79,10 +87,18 @@ std::vector<wxRichTextPlainText*> CutLongObjects(wxRichTextParagraph* paragraph,
 
         fresh.back() = true;
         const wxString text = object->GetText();
-        object->SetText(text.Left(kPaneTextObjectLength));
-        for (size_t at = kPaneTextObjectLength; at < text.length(); at += kPaneTextObjectLength)
+        // Where strings are UTF-16, a surrogate pair stays in one object, to be measured as one character.
+        auto cutAfter = [&](size_t at) {
+            const size_t end = std::min(at + kPaneTextObjectLength, text.length());
+            return end < text.length() && IsLowSurrogate(text[end]) ? end - 1 : end;
+        };
+        size_t at = cutAfter(0);
+        object->SetText(text.Left(at));
+        while (at < text.length())
         {
-            auto* part = new wxRichTextPlainText(text.Mid(at, kPaneTextObjectLength));
+            const size_t end = cutAfter(at);
+            auto* part = new wxRichTextPlainText(text.Mid(at, end - at));
+            at = end;
             part->SetAttributes(object->GetAttributes());
             part->SetProperties(object->GetProperties());
             part->SetParent(paragraph);
@@ -233,7 +249,31 @@ void WriteToPane(wxRichTextCtrl* pane, const wxString& text)
     pane->BeginSuppressUndo();
     pane->Freeze();
     const long start = pane->GetInsertionPoint();
-    pane->WriteText(text);
+    // The control builds a write as paragraphs of its own and then copies them into the pane, three
+    // times the memory of what it finally holds; written in batches, a big text costs that only per
+    // batch. Each batch goes on at the insertion point that the one before left, which is where a
+    // single write would have put its text only when the batch does not end with a line end: after
+    // one, the control leaves the insertion point before the paragraph it made. So batches end just
+    // before a line end, and never inside a CR LF pair or a surrogate pair.
+    for (size_t at = 0; at < text.length();)
+    {
+        size_t end = text.length();
+        if (at + kWriteBatchLength < text.length())
+        {
+            end = text.rfind(wxS('\n'), at + kWriteBatchLength);
+            if (end == wxString::npos || end <= at + kWriteBatchLength / 2)
+                end = at + kWriteBatchLength;
+            auto splits = [&](size_t i) {
+                return !(text[i - 1] == wxS('\r') || text[i - 1] == wxS('\n') || IsLowSurrogate(text[i]));
+            };
+            while (end > at && !splits(end))
+                --end;
+            if (end == at)
+                end = text.length();
+        }
+        pane->WriteText(text.substr(at, end - at));
+        at = end;
+    }
     KeepObjectsShort(pane, start, pane->GetInsertionPoint());
     // Thawing lays the pane out once and repaints it.
     pane->Thaw();

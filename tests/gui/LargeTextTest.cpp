@@ -100,6 +100,17 @@ TEST_F(LargeTextTest, EveryPathKeepsTextObjectsShortAndTheTextExact)
              WriteToPane(pane, lines);
              return lines;
          }},
+        // Big enough to reach the control in several batches, which must join up as one write.
+        {"many lines, several of them empty",
+         [&](wxRichTextCtrl* pane) {
+             const wxString text = Repeat(wxS("line of text\n\n\r\nlast\r") + Repeat(wxS("x"), 3000) + wxS("\n"), 60);
+             // What the control makes of it in one write of its own.
+             pane->WriteText(text);
+             const wxString expected = pane->GetValue();
+             pane->Clear();
+             WriteToPane(pane, text);
+             return expected;
+         }},
         {"typed one chunk at a time",
          [&](wxRichTextCtrl* pane) {
              for (int i = 0; i < 1500; ++i)
