@@ -281,6 +281,9 @@ void MeasureTyping(const wxString& folder, bool lineBreaks)
     };
     frame->m_origText->SetInsertionPointEnd();
     frame->m_transText->SetInsertionPointEnd();
+    // The first key after a load lays out what the load left to lay out; it is not what typing costs.
+    SendKey(frame, 'a');
+    SendKey(frame, 8);
     const double typeEnd = timeKeys('a');
     const double backEnd = timeKeys(8);
     const long middle = frame->m_origText->GetLastPosition() / 2;

@@ -17,12 +17,18 @@ bool PaneParagraph::Layout(wxDC& dc, wxRichTextDrawingContext& context, const wx
                            int style)
 {
     if (rect.width <= 0 || !CanLayOutQuickly())
+    {
+        m_lineRecords.clear();
         return wxRichTextParagraph::Layout(dc, context, rect, parentRect, style);
+    }
 
     // The library sets the position first: a tab's width depends on where its object starts.
     SetPosition(rect.GetPosition());
     if (!MeasurePieces(dc, context, rect, parentRect))
+    {
+        m_lineRecords.clear();
         return wxRichTextParagraph::Layout(dc, context, rect, parentRect, style);
+    }
 
     LayOutQuickly(dc, context, rect);
     ++m_quickLayouts;
@@ -137,7 +143,7 @@ bool PaneParagraph::MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, c
             measure.size = object->GetCachedSize();
             measure.descent = object->GetDescent();
             const Measure& stored = kept.emplace(object, std::move(measure)).first->second;
-            m_pieces.push_back({object, object->GetRange().GetStart(), object->GetRange().GetEnd(), &stored, width});
+            m_pieces.push_back({object, object->GetRange().GetStart(), object->GetRange().GetEnd(), &stored, width, false});
             continue;
         }
         auto found = m_measures.find(object);
@@ -177,7 +183,8 @@ bool PaneParagraph::MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, c
         object->SetDescent(measure.descent);
 
         const Measure& stored = kept.emplace(object, std::move(measure)).first->second;
-        m_pieces.push_back({object, object->GetRange().GetStart(), object->GetRange().GetEnd(), &stored, width});
+        m_pieces.push_back(
+            {object, object->GetRange().GetStart(), object->GetRange().GetEnd(), &stored, width, !known});
         width += stored.extents.empty() ? 0 : stored.extents.back();
     }
     m_measures.swap(kept);
@@ -298,17 +305,92 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
     const long paraStart = GetRange().GetStart();
     const long paraEnd = GetRange().GetEnd();
 
+    // Where the text changed since the last layout: the first object that differs, and from the end,
+    // the objects that are the same ones, with the same text, only moved.
+    const Spacing spacing{rect.width, spaceBeforePara, spaceAfterPara, leftIndent, leftSubIndent, rightIndent,
+                          lineSpacing};
+    const bool canReuse = spacing == m_lastSpacing && m_lastWidth >= 0 && !m_lineRecords.empty() &&
+                          m_lineRecords.size() == m_cachedLines.size();
+    auto sameObject = [&](const Piece& piece, const PieceKey& key, long shift, int widthShift) {
+        return !piece.measured && piece.object == key.object && piece.start - paraStart == key.start + shift &&
+               piece.end - piece.start + 1 == key.length && piece.offset == key.offset + widthShift;
+    };
+    size_t firstChanged = 0;
+    while (canReuse && firstChanged < m_pieces.size() && firstChanged < m_lastPieces.size() &&
+           sameObject(m_pieces[firstChanged], m_lastPieces[firstChanged], 0, 0))
+        ++firstChanged;
+    const long oldLength = m_lastPieces.empty() ? 0 : m_lastPieces.back().start + m_lastPieces.back().length;
+    const long lengthShift = (paraEnd - paraStart) - oldLength;
+    const Piece& lastPiece = m_pieces.back();
+    const int newWidth = lastPiece.offset + (lastPiece.measure->extents.empty() ? 0 : lastPiece.measure->extents.back());
+    long unchangedFrom = paraEnd - paraStart + 1;  // from here on, the text is the old one moved
+    int widthShift = 0;
+    if (canReuse && !m_lastPieces.empty())
+    {
+        size_t newIndex = m_pieces.size(), oldIndex = m_lastPieces.size();
+        widthShift = newWidth - m_lastWidth;
+        while (newIndex > firstChanged && oldIndex > firstChanged &&
+               sameObject(m_pieces[newIndex - 1], m_lastPieces[oldIndex - 1], lengthShift, widthShift))
+        {
+            --newIndex;
+            --oldIndex;
+        }
+        if (newIndex < m_pieces.size())
+            unchangedFrom = m_pieces[newIndex].start - paraStart;
+    }
+
     long lastEndPos = paraStart - 1;
     long lastCompletedEndPos = lastEndPos;
     int currentWidth = 0;
     wxPoint currentPosition(0, spaceBeforePara);
     int lineHeight = 0;
-    int maxWidth = 0;
     int maxAscent = 0;
     int maxDescent = 0;
     int lineCount = 0;
     int lineAscent = 0;
     int lineDescent = 0;
+    size_t index = 0;
+
+    // The old lines that the change may have moved, kept aside while new lines take their places.
+    struct OldLine
+    {
+        wxRichTextRange range;
+        wxPoint position;
+        wxSize size;
+        int descent;
+        LineRecord record;
+    };
+    std::vector<OldLine> oldLines;
+    size_t restart = 0;
+    if (canReuse)
+    {
+        const long changedAt = firstChanged < m_pieces.size() ? m_pieces[firstChanged].start - paraStart
+                                                              : std::min(paraEnd - paraStart, oldLength);
+        while (restart < m_lineRecords.size() && m_lineRecords[restart].readsTo < changedAt)
+            ++restart;
+        if (restart > 0 && restart < m_lineRecords.size())
+        {
+            for (size_t i = restart; i < m_cachedLines.size(); ++i)
+            {
+                const wxRichTextLine* line = m_cachedLines[i];
+                oldLines.push_back({line->GetRange(), line->GetPosition(), line->GetSize(), line->GetDescent(),
+                                    m_lineRecords[i]});
+            }
+            const wxRichTextLine* resume = m_cachedLines[restart];
+            currentPosition.y = resume->GetPosition().y;
+            lineCount = static_cast<int>(restart);
+            lastEndPos = paraStart + resume->GetRange().GetStart() - 1;
+            lastCompletedEndPos = lastEndPos;
+            index = PieceAt(lastEndPos + 1, 0);
+            m_lineRecords.resize(restart);
+        }
+        else
+        {
+            restart = 0;
+        }
+    }
+    if (restart == 0)
+        m_lineRecords.clear();
 
     auto charHeightOfParagraph = [&]() {
         wxFont font(buffer->GetFontTable().FindFont(attr));
@@ -321,12 +403,15 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
         return static_cast<int>(descent);
     };
 
+    long lineReadsTo = -1;
+    int lineWidest = 0;
+    bool converged = false;
     wxRect availableRect;
-    size_t index = 0;
     while (index < m_pieces.size())
     {
         const Piece& piece = m_pieces[index];
         const long lastPosToUse = piece.end;
+        lineReadsTo = std::max(lineReadsTo, piece.end - paraStart);
 
         wxSize childSize;
         int childDescent = 0;
@@ -395,7 +480,10 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
             currentPosition.y += lineSpacing;
             maxDescent = 0;
             maxAscent = 0;
-            maxWidth = std::max(maxWidth, currentWidth + currentPosition.x);
+            lineWidest = std::max(lineWidest, currentWidth + currentPosition.x);
+            m_lineRecords.push_back({lineReadsTo, lineWidest});
+            lineReadsTo = -1;
+            lineWidest = 0;
             currentWidth = 0;
             ++lineCount;
 
@@ -409,6 +497,32 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
                 ++index;
 
             ApplyParagraphStyle(line, attr, availableRect, dc);
+
+            // Past the change, a line that starts where an old line started, in the same text, is
+            // followed by the old lines, moved.
+            const long nextStart = wrapPosition + 1 - paraStart;
+            if (!oldLines.empty() && nextStart >= unchangedFrom)
+            {
+                auto old = std::lower_bound(oldLines.begin(), oldLines.end(), nextStart - lengthShift,
+                                            [](const OldLine& l, long start) { return l.range.GetStart() < start; });
+                if (old != oldLines.end() && old->range.GetStart() == nextStart - lengthShift)
+                {
+                    const int dy = currentPosition.y - old->position.y;
+                    for (; old != oldLines.end(); ++old)
+                    {
+                        wxRichTextLine* moved = AllocateLine(lineCount++);
+                        moved->SetRange(wxRichTextRange(old->range.GetStart() + lengthShift,
+                                                        old->range.GetEnd() + lengthShift));
+                        moved->SetPosition(old->position + wxPoint(0, dy));
+                        moved->SetSize(old->size);
+                        moved->SetDescent(old->descent);
+                        m_lineRecords.push_back({old->record.readsTo + lengthShift, old->record.widest});
+                        currentPosition.y = old->position.y + dy + old->size.y + lineSpacing;
+                    }
+                    converged = true;
+                    break;
+                }
+            }
         }
         else
         {
@@ -423,13 +537,13 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
                 maxAscent = std::max(childSize.y - childDescent, maxAscent);
             }
             lineHeight = std::max(lineHeight, maxDescent + maxAscent);
-            maxWidth = std::max(maxWidth, currentWidth + currentPosition.x);
+            lineWidest = std::max(lineWidest, currentWidth + currentPosition.x);
             lastEndPos = piece.end;
             ++index;
         }
     }
 
-    if (lastCompletedEndPos < paraEnd - 1 || lineCount == 0)
+    if (!converged && (lastCompletedEndPos < paraEnd - 1 || lineCount == 0))
     {
         const int startOffset = lineCount == 0 ? startPositionFirstLine : startPositionSubsequentLines;
         availableRect = wxRect(rect.x + startOffset, rect.y + currentPosition.y, rect.width - startOffset - rightIndent,
@@ -448,11 +562,27 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
         currentPosition.y += lineHeight;
         currentPosition.y += lineSpacing;
         ++lineCount;
+        m_lineRecords.push_back({paraEnd - paraStart, lineWidest});
 
         ApplyParagraphStyle(line, attr, availableRect, dc);
     }
+    else if (!converged && !m_lineRecords.empty())
+    {
+        // The last line ends the paragraph: what follows it is the paragraph's end.
+        m_lineRecords.back().readsTo = paraEnd - paraStart;
+    }
 
     ClearUnusedLines(lineCount);
+    int maxWidth = 0;
+    for (const LineRecord& record : m_lineRecords)
+        maxWidth = std::max(maxWidth, record.widest);
+
+    m_lastSpacing = spacing;
+    m_lastWidth = newWidth;
+    m_lastPieces.clear();
+    m_lastPieces.reserve(m_pieces.size());
+    for (const Piece& piece : m_pieces)
+        m_lastPieces.push_back({piece.object, piece.start - paraStart, piece.end - piece.start + 1, piece.offset});
 
     wxSize size;
     SetBoxSize(dc, attr, wxRect(wxPoint(0, 0), wxSize(maxWidth, currentPosition.y + spaceAfterPara)), size);

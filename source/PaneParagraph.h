@@ -54,6 +54,30 @@ private:
         long start, end;
         const Measure* measure;
         int offset;  // width of the paragraph before the object
+        bool measured;  // measured by this layout, not remembered
+    };
+
+    // What a laid-out paragraph keeps to lay out only what an edit changed next time.
+    struct PieceKey
+    {
+        const wxRichTextObject* object;
+        long start;  // from the paragraph's start
+        long length;
+        int offset;
+    };
+    struct LineRecord
+    {
+        long readsTo;  // the last position (from the paragraph's start) whose measure decided the line
+        int widest;    // the widest the paragraph was found while the line was built
+    };
+    struct Spacing
+    {
+        int width, before, after, leftIndent, leftSubIndent, rightIndent, lineSpacing;
+        bool operator==(const Spacing& o) const
+        {
+            return width == o.width && before == o.before && after == o.after && leftIndent == o.leftIndent &&
+                   leftSubIndent == o.leftSubIndent && rightIndent == o.rightIndent && lineSpacing == o.lineSpacing;
+        }
     };
 
     bool CanLayOutQuickly() const;
@@ -70,5 +94,9 @@ private:
 
     std::unordered_map<const wxRichTextObject*, Measure> m_measures;
     std::vector<Piece> m_pieces;
+    std::vector<PieceKey> m_lastPieces;
+    std::vector<LineRecord> m_lineRecords;  // one per line, when the lines are this class's own
+    Spacing m_lastSpacing{};
+    int m_lastWidth = -1;
     int m_quickLayouts = 0;
 };

@@ -324,6 +324,35 @@ TEST_F(LargeTextTest, LinesBreakAsTheLibraryBreaksThem)
                  WriteToPane(p, i % 7 ? wxS("0x4") : wxS(" x"));
          }},
         {"short and empty lines", [](wxRichTextCtrl* p) { WriteToPane(p, wxS("a\n\nbc d\n\n")); }},
+        // Edits after a first layout, which lay out only what they change.
+        {"edited in the middle and at the end",
+         [](wxRichTextCtrl* p) {
+             WriteToPane(p, Repeat(wxS("0x41 0x42 0x4"), 1500));
+             p->LayoutContent();
+             for (long at : {9000L, 100L, 15000L, 9001L})
+             {
+                 p->SetInsertionPoint(at);
+                 WriteToPane(p, wxS("0xFFFFFFE0"));
+                 p->LayoutContent();
+                 RemoveFromPane(p, at + 20, at + 23);
+                 p->LayoutContent();
+             }
+             p->SetInsertionPointEnd();
+             for (int i = 0; i < 300; ++i)
+             {
+                 WriteToPane(p, i % 3 ? wxS("0x4") : wxS(" "));
+                 if (i % 50 == 0)
+                     RemoveFromPane(p, p->GetLastPosition() - 2, p->GetLastPosition());
+             }
+         }},
+        {"lines edited", [](wxRichTextCtrl* p) {
+             WriteToPane(p, Repeat(wxS("one two three\n"), 200));
+             p->LayoutContent();
+             p->SetInsertionPoint(50);
+             WriteToPane(p, Repeat(wxS("x"), 3000));
+             p->LayoutContent();
+             RemoveFromPane(p, 40, 60);
+         }},
     };
     for (const auto& c : cases)
     {
@@ -350,7 +379,6 @@ TEST_F(LargeTextTest, LinesBreakAsTheLibraryBreaksThem)
         copy.Invalidate(wxRICHTEXT_ALL);
         library->LayoutContent();
 
-        ours->GetBuffer().Invalidate(wxRICHTEXT_ALL);
         ours->LayoutContent();
 
         const wxRichTextObjectList& mine = ours->GetBuffer().GetChildren();
