@@ -49,6 +49,61 @@ bool PaneParagraph::LayoutToBestSize(wxDC& dc, wxRichTextDrawingContext& context
     return Layout(dc, context, availableParentSpace, availableContainerSpace, style);
 }
 
+// Lines made by this class's layout follow each other down the page, in text order.
+bool PaneParagraph::LinesAreOwn() const
+{
+    return m_cachedLines.size() >= 64 && m_lineRecords.size() == m_cachedLines.size();
+}
+
+bool PaneParagraph::Draw(wxDC& dc, wxRichTextDrawingContext& context, const wxRichTextRange& range,
+                         const wxRichTextSelection& selection, const wxRect& rect, int descent, int style)
+{
+    // A bullet is drawn beside the first line, which the library finds in the list of lines.
+    if (!LinesAreOwn() || (style & wxRICHTEXT_DRAW_IGNORE_CACHE) ||
+        GetCombinedAttributes().GetBulletStyle() != wxTEXT_ATTR_BULLET_STYLE_NONE)
+        return wxRichTextParagraph::Draw(dc, context, range, selection, rect, descent, style);
+
+    // The lines that the library itself would find on the screen, and only those.
+    const int top = rect.y - GetPosition().y;
+    const int bottom = rect.y + rect.height - GetPosition().y;
+    auto first = std::lower_bound(m_cachedLines.begin(), m_cachedLines.end(), top, [](const wxRichTextLine* line, int y) {
+        return line->GetPosition().y + line->GetSize().y < y;
+    });
+    auto last = std::upper_bound(first, m_cachedLines.end(), bottom,
+                                 [](int y, const wxRichTextLine* line) { return y < line->GetPosition().y; });
+    wxRichTextLineVector visible;
+    visible.reserve(static_cast<size_t>(last - first));
+    for (auto it = first; it != last; ++it)
+        visible.push_back(*it);
+    m_cachedLines.swap(visible);
+    const bool drawn = wxRichTextParagraph::Draw(dc, context, range, selection, rect, descent, style);
+    m_cachedLines.swap(visible);
+    return drawn;
+}
+
+bool PaneParagraph::FindPosition(wxDC& dc, wxRichTextDrawingContext& context, long index, wxPoint& pt, int* height,
+                                 bool forceLineStart)
+{
+    if (!LinesAreOwn() || index < GetRange().GetStart() || index >= GetRange().GetEnd())
+        return wxRichTextParagraph::FindPosition(dc, context, index, pt, height, forceLineStart);
+
+    // The line that holds the position, and the one after it, which the library looks at when the
+    // position ends a line.
+    const long relative = index - GetRange().GetStart();
+    auto after = std::upper_bound(m_cachedLines.begin(), m_cachedLines.end(), relative,
+                                  [](long at, const wxRichTextLine* line) { return at < line->GetRange().GetStart(); });
+    if (after == m_cachedLines.begin())
+        return wxRichTextParagraph::FindPosition(dc, context, index, pt, height, forceLineStart);
+    wxRichTextLineVector near;
+    near.push_back(*(after - 1));
+    if (after != m_cachedLines.end())
+        near.push_back(*after);
+    m_cachedLines.swap(near);
+    const bool found = wxRichTextParagraph::FindPosition(dc, context, index, pt, height, forceLineStart);
+    m_cachedLines.swap(near);
+    return found;
+}
+
 bool PaneParagraph::CanLayOutQuickly() const
 {
     if (!GetBuffer() || m_children.IsEmpty())

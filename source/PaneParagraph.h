@@ -30,6 +30,13 @@ public:
                           const wxRect& availableParentSpace, const wxRect& availableContainerSpace,
                           int style) override;
 
+    // The library's drawing and caret placing, shown only the lines they need: both walk every line
+    // of the paragraph otherwise, on each repaint and each blink of the caret.
+    bool Draw(wxDC& dc, wxRichTextDrawingContext& context, const wxRichTextRange& range,
+              const wxRichTextSelection& selection, const wxRect& rect, int descent, int style) override;
+    bool FindPosition(wxDC& dc, wxRichTextDrawingContext& context, long index, wxPoint& pt, int* height,
+                      bool forceLineStart) override;
+
     // How many layouts took the quick way, for tests that must know which way ran.
     int QuickLayouts() const { return m_quickLayouts; }
 
@@ -81,6 +88,7 @@ private:
     };
 
     bool CanLayOutQuickly() const;
+    bool LinesAreOwn() const;
     int Pixels(wxDC& dc, int tenthsOfMillimetre) const;
     void SetBoxSize(wxDC& dc, const wxRichTextAttr& attr, const wxRect& content, wxSize& size) const;
     bool MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, const wxRect& rect, const wxRect& parentRect);

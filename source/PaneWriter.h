@@ -17,4 +17,4 @@ void RemoveFromPane(wxRichTextCtrl* pane, long from, long to);
 // piece, with widths that wrap around past 2^21 pixels, and measures all of a paragraph's objects
 // again whenever the paragraph changes; a pane's text is therefore kept as objects of at most this
 // many characters, which neighbouring objects' differing invisible marks keep from being merged.
-constexpr size_t kPaneTextObjectLength = 2048;
+constexpr size_t kPaneTextObjectLength = 512;

@@ -2,10 +2,14 @@
 // selections are exactly what single writes give, and lines break as the control itself breaks them.
 #include "GuiTest.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/uiaction.h>
 
 #include "PaneParagraph.h"
@@ -411,6 +415,49 @@ TEST_F(LargeTextTest, LinesBreakAsTheLibraryBreaksThem)
             }
         }
         EXPECT_EQ(quick, static_cast<int>(mine.GetCount())) << "some paragraphs were laid out by the library";
+
+        // Drawn and with the caret placed as the library's own paragraphs are.
+        const int height = ours->GetBuffer().GetCachedSize().y;
+        for (int y : {0, height / 2, std::max(0, height - 300)})
+        {
+            SCOPED_TRACE(testing::Message() << "drawn from y " << y);
+            wxImage drawn[2];
+            int which = 0;
+            for (wxRichTextCtrl* pane : {ours, library})
+            {
+                wxBitmap bitmap(390, 300);
+                wxMemoryDC dc(bitmap);
+                dc.SetBackground(*wxWHITE_BRUSH);
+                dc.Clear();
+                dc.SetDeviceOrigin(0, -y);
+                wxRichTextDrawingContext context(&pane->GetBuffer());
+                pane->GetBuffer().Draw(dc, context, pane->GetBuffer().GetOwnRange(), pane->GetSelection(),
+                                       wxRect(0, y, 390, 300), 0, 0);
+                dc.SelectObject(wxNullBitmap);
+                drawn[which++] = bitmap.ConvertToImage();
+            }
+            ASSERT_TRUE(drawn[0].IsOk() && drawn[1].IsOk());
+            const unsigned char* data = drawn[0].GetData();
+            EXPECT_TRUE(std::any_of(data, data + 390 * 300 * 3, [](unsigned char c) { return c < 128; }))
+                << "nothing was drawn";
+            EXPECT_EQ(0, memcmp(drawn[0].GetData(), drawn[1].GetData(), 390 * 300 * 3)) << "the drawings differ";
+        }
+        wxClientDC dcOurs(ours), dcLibrary(library);
+        wxRichTextDrawingContext contextOurs(&ours->GetBuffer()), contextLibrary(&copy);
+        const long last = ours->GetLastPosition();
+        for (long index : {-1L, 0L, 1L, last / 3, last / 2, last - 1, last})
+        {
+            for (bool lineStart : {false, true})
+            {
+                wxPoint a, b;
+                int ha = 0, hb = 0;
+                const bool fa = ours->GetBuffer().FindPosition(dcOurs, contextOurs, index, a, &ha, lineStart);
+                const bool fb = copy.FindPosition(dcLibrary, contextLibrary, index, b, &hb, lineStart);
+                EXPECT_EQ(fa, fb) << index;
+                EXPECT_EQ(a, b) << index;
+                EXPECT_EQ(ha, hb) << index;
+            }
+        }
         EXPECT_TRUE(ours->GetValue() == library->GetValue());
         ours->Destroy();
         library->Destroy();
