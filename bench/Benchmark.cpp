@@ -370,6 +370,8 @@ int main(int argc, char** argv)
     // Arguments: the names of the parts to run (reference, load, big, paste, typing, million); all by
     // default. Without the reference there are no ratios. They are the benchmark's own: wx sees none.
     std::vector<std::string> parts(argv + 1, argv + argc);
+    // Each line as soon as it is measured, also into a file or a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int wxArgc = 1;
     if (!wxEntryStart(wxArgc, argv))
     {
