@@ -17,4 +17,12 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure --no-tests=error -j2
+
+# The Windows build and its tests under Wine, when the dependency cache it needs is already on this
+# machine; filling the cache takes the better part of an hour, so only `scripts/build-windows` does that.
+if cache=$(bash scripts/build-windows --check-cache); then
+    bash scripts/build-windows
+else
+    echo "Windows build skipped: ${cache#Windows dependency cache: } (run scripts/build-windows once to build it)"
+fi
 echo "All test runs passed."
