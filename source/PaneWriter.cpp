@@ -1,6 +1,8 @@
 // Pane writes in one batch.
 #include "PaneWriter.h"
 
+#include "Platform.h"
+
 void WriteToPane(wxRichTextCtrl* pane, const wxString& text)
 {
     if (text.empty())
@@ -10,5 +12,6 @@ void WriteToPane(wxRichTextCtrl* pane, const wxString& text)
     pane->Freeze();
     pane->WriteText(text);
     pane->Thaw();
+    RepaintFrame(pane);
     pane->EndSuppressUndo();
 }

@@ -4,6 +4,9 @@
 #include <wx/mstream.h>
 #include <wx/utils.h>
 
+#ifdef __WXMSW__
+#include <wx/msw/wrapwin.h>
+#endif
 #ifndef __WINDOWS__
 #include <wx/image.h>
 #include <wx/imagpng.h>
@@ -54,5 +57,14 @@ wxSize AtLeastBestSize(wxWindow* control, const wxSize& size)
 #else
     const wxSize best = control->GetBestSize();
     return wxSize(size.x < 0 ? size.x : std::max(size.x, best.x), size.y < 0 ? size.y : std::max(size.y, best.y));
+#endif
+}
+
+void RepaintFrame(wxWindow* window)
+{
+#ifdef __WXMSW__
+    ::RedrawWindow(static_cast<HWND>(window->GetHWND()), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+#else
+    (void)window;
 #endif
 }

@@ -13,3 +13,8 @@ wxIcon LoadResourceIcon(const wxString& name);
 // On Windows the sizes given to controls are the final ones; GTK's themed controls need more room,
 // so there a control grows to what its text needs.
 wxSize AtLeastBestSize(wxWindow* control, const wxSize& size);
+
+// Repaints the window's frame: its border and scroll bars. wxMSW's Thaw repaints only the inside,
+// so a scroll bar that appeared while the window was frozen would stay unpainted; elsewhere the
+// toolkit repaints it anyway.
+void RepaintFrame(wxWindow* window);
