@@ -7,6 +7,9 @@
 // True when the mouse pointer rests over `window` or one of its children; keyboard focus plays no part.
 bool IsMouseInWindow(const wxWindow* window);
 
+// True for a key-down that stands for a typed character whose character event the toolkit never sends.
+bool IsCharacterWithoutCharEvent(const wxEvent& event);
+
 // The icon of the named icon-group resource ("IDI_ICON1"); off Windows the same picture is built in.
 wxIcon LoadResourceIcon(const wxString& name);
 

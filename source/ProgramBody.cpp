@@ -236,15 +236,253 @@ void QuarnelFrame::MirrorSelection()
 
 // Files and clipboard.
 
-void QuarnelFrame::OnLoadTable(wxCommandEvent&) {}
+#include <fstream>
+#include <iterator>
 
-void QuarnelFrame::OnLoadSource(wxCommandEvent&) {}
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/file.h>
+#include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
 
-void QuarnelFrame::OnSaveTranslation(wxCommandEvent&) {}
+#include "PaneWriter.h"
 
-void QuarnelFrame::OnPaste(wxCommandEvent&) {}
+namespace
+{
+// The file dialogs' texts are Windows-1251 narrow text, widened through the program's code page.
+const char kTableMessage[] =
+    "\xC2\xFB\xE1\xE5\xF0\xE8\xF2\xE5 \xF2\xE0\xE1\xEB\xE8\xF6\xF3 \xF1\xE8\xEC\xE2\xEE\xEB\xFC\xED\xFB\xF5 "
+    "\xEF\xEE\xF1\xEB\xE5\xE4\xEE\xE2\xE0\xF2\xE5\xEB\xFC\xED\xEE\xF1\xF2\xE5\xE9...";
+const char kTableWildcard[] = "\xD4\xE0\xE9\xEB\xFB \xF2\xE0\xE1\xEB\xE8\xF6 (*.txt, *.tbl)|*.txt;*.tbl";
+const char kSourceMessage[] =
+    "\xC2\xFB\xE1\xE5\xF0\xE8\xF2\xE5 \xF4\xE0\xE9\xEB \xE4\xEB\xFF \xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE8 "
+    "\xE8\xF1\xF5\xEE\xE4\xED\xEE\xE3\xEE \xF2\xE5\xEA\xF1\xF2\xE0";
+const char kSaveMessage[] =
+    "\xC2\xFB\xE1\xE5\xF0\xE8\xF2\xE5 \xF4\xE0\xE9\xEB \xE4\xEB\xFF \xF1\xEE\xF5\xF0\xE0\xED\xE5\xED\xE8\xFF "
+    "\xEF\xE5\xF0\xE5\xE2\xEE\xE4\xE0";
+const char kTextWildcard[] = "\xD2\xE5\xEA\xF1\xF2\xEE\xE2\xFB\xE9 \xF4\xE0\xE9\xEB (*.txt)|*.txt";
 
-void QuarnelFrame::OnSelectAll(wxCommandEvent&) {}
+// Asks for a file; false when the user did not answer OK.
+bool AskForFile(wxWindow* parent, const char* message, const char* wildcard, long style, wxString& path)
+{
+    wxFileDialog dialog(parent, wxGetTranslation(W1251(message)), wxS("./"), wxEmptyString,
+                        wxGetTranslation(W1251(wildcard)), style, wxDefaultPosition, wxDefaultSize, wxS("filedlg"));
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    path = dialog.GetPath();
+    return true;
+}
+
+void ShowFileError(const wxString& path)
+{
+    wxMessageBox(wxS("Что-то не так с файлом \"") + path + wxS("\"!"), wxS("Ошибочка!"), wxOK | wxCENTRE);
+}
+
+// Opens a table or source file as raw bytes. Its name goes through wx's file-name conversion, never
+// through the program's code page, so names in any script work. Other programs may go on reading and
+// writing the file: that is the default sharing of the Windows runtime and the only kind elsewhere.
+// Line ends are left to the readers, so a table reads the same on every platform.
+bool OpenForReading(std::ifstream& in, const wxString& path)
+{
+    // Linux opens a folder for reading and fails only at the first read; it is no file to read.
+    if (path.empty() || wxDirExists(path))
+        return false;
+    const auto name = path.fn_str();
+    if (!name.data())
+        return false;
+    in.open(name.data(), std::ios_base::in | std::ios_base::binary);
+    return in.good();
+}
+
+// The rich-text control turns every CR into a paragraph break, but a CR LF pair written at once into a
+// single one. Written one character at a time, as typing does, a CR LF makes two; a batch must match.
+wxString AsWrittenCharByChar(const wxString& text)
+{
+    if (text.find(wxS('\r')) == wxString::npos)
+        return text;
+    wxString result(text);
+    result.Replace(wxS("\r"), wxS("\n"));
+    return result;
+}
+
+// Puts a whole converted text in place as if each character had been converted on its own: echoes into
+// the left pane, chunks into the history and the right pane, each at its pane's insertion point.
+void AppendConverted(QuarnelFrame& frame, ConvertedText& converted)
+{
+    WriteToPane(frame.m_origText, AsWrittenCharByChar(converted.echo));
+    frame.m_history.insert(frame.m_history.end(), std::make_move_iterator(converted.chunks.begin()),
+                           std::make_move_iterator(converted.chunks.end()));
+    WriteToPane(frame.m_transText, AsWrittenCharByChar(converted.output));
+}
+
+// The translation file's bytes: the platform's text mode, with one line end after the text.
+std::string WithLineEnds(const std::string& text)
+{
+#ifdef __WINDOWS__
+    std::string result;
+    result.reserve(text.size() + text.size() / 8 + 2);
+    for (const char c : text)
+    {
+        if (c == '\n')
+            result += '\r';
+        result += c;
+    }
+    result += "\r\n";
+    return result;
+#else
+    return text + '\n';
+#endif
+}
+
+void ShowUnsavableCharacter(const wxString& text, size_t index, const wxString& path)
+{
+    wxString shown(text[index]);
+    unsigned long code = text[index].GetValue();
+    // Where wxString holds UTF-16, a character beyond U+FFFF is a pair of units.
+    if (code >= 0xD800 && code < 0xDC00 && index + 1 < text.length())
+    {
+        const unsigned long low = text[index + 1].GetValue();
+        if (low >= 0xDC00 && low < 0xE000)
+        {
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            shown += text[index + 1];
+        }
+    }
+    wxString message = wxS("В переводе есть символ «") + shown + wxS("» (") + wxString::Format(wxS("U+%04lX"), code)
+                       + wxS(", позиция ") + wxString::Format(wxS("%lu"), static_cast<unsigned long>(index + 1))
+                       + wxS("), которого нет в кодировке Windows-1251.\nНичего не сохранено: файл \"") + path
+                       + wxS("\" не тронут.");
+    wxMessageBox(message, wxS("Ошибочка!"), wxOK | wxCENTRE | wxICON_ERROR);
+}
+
+// Replaces the file at `path` by `bytes`, or leaves it exactly as it was. The bytes go to a temporary file
+// beside it that takes its place only once every byte is written and flushed to disk.
+bool ReplaceFileContents(const wxString& path, const std::string& bytes)
+{
+    // wx reports file errors through its log, which would pop up boxes of its own after ours.
+    wxLogNull quiet;
+    if (path.empty() || wxDirExists(path))
+        return false;
+    if (wxFileName::Exists(path, wxFILE_EXISTS_ANY))
+    {
+        // Only a regular file may be replaced: the temporary file would take the place of a device or a
+        // pipe. And since replacing needs only the folder's rights, a file the user may not write
+        // has to be refused here.
+        if (!wxFileName::FileExists(path) || !wxFileName::IsFileWritable(path))
+            return false;
+    }
+    wxTempFile file;
+    if (!file.Open(path))
+        return false;
+    // On failure the temporary file is removed when `file` goes out of scope.
+    if (!bytes.empty() && !file.Write(bytes.data(), bytes.size()))
+        return false;
+    return file.Flush() && file.Commit();
+}
+
+// Gets the clipboard's text; false when the clipboard cannot be opened or holds no text.
+bool ReadClipboardText(wxString& text)
+{
+    wxLogNull quiet;
+    wxClipboardLocker clipboard;
+    if (!clipboard)
+        return false;
+    // Some X programs offer their text only as UTF-8; on Windows plain text is always offered with it.
+    if (!wxTheClipboard->IsSupported(wxDF_TEXT) && !wxTheClipboard->IsSupported(wxDF_UNICODETEXT))
+        return false;
+    wxTextDataObject data;
+    // A failed read leaves the text empty, which pastes nothing.
+    wxTheClipboard->GetData(data);
+    text = data.GetText();
+    // Line breaks arrive as single LFs, as the Windows clipboard gives them; X passes CR LF on unchanged.
+    text.Replace(wxS("\r\n"), wxS("\n"));
+    return true;
+}
+}
+
+void QuarnelFrame::OnLoadTable(wxCommandEvent&)
+{
+    wxString path;
+    if (!AskForFile(this, kTableMessage, kTableWildcard, wxFD_OPEN, path))
+        return;
+    std::ifstream in;
+    const bool opened = OpenForReading(in, path);
+    // Entries never carry over from one table to the next, not even when the new one cannot be read.
+    m_table.clear();
+    if (!opened)
+    {
+        ShowFileError(path);
+        return;
+    }
+    const bool complete = ReadTable(in, m_separator, m_inverseCheck->GetValue(), m_table);
+    // A read error ends the file where it happened: what was read before it is the table.
+    m_tableLoaded = true;
+    if (!complete)
+        ShowFileError(path);
+}
+
+void QuarnelFrame::OnLoadSource(wxCommandEvent&)
+{
+    wxString path;
+    if (!AskForFile(this, kSourceMessage, kTextWildcard, wxFD_OPEN, path))
+        return;
+    std::ifstream in;
+    if (!OpenForReading(in, path))
+    {
+        ShowFileError(path);
+        return;
+    }
+    std::string bytes;
+    const bool complete = ReadAllBytes(in, bytes);
+    in.close();
+
+    m_origText->SetValue(wxEmptyString);
+    ConvertedText converted;
+    // Nothing can edit the prefix field while this handler runs, so one read serves every byte.
+    ConvertSourceBytes(bytes.data(), bytes.size(), m_tableLoaded, m_table, GetPrefix(), converted);
+    AppendConverted(*this, converted);
+    if (!complete)
+        ShowFileError(path);
+}
+
+void QuarnelFrame::OnSaveTranslation(wxCommandEvent&)
+{
+    wxString path;
+    if (!AskForFile(this, kSaveMessage, kTextWildcard, wxFD_SAVE, path))
+        return;
+    const wxString text = m_transText->GetValue();
+    std::string narrow;
+    size_t badIndex = 0;
+    // Everything is converted before the file is touched: a character without a byte would otherwise
+    // cost the user the file's old contents for nothing.
+    if (!NarrowString(text, narrow, &badIndex))
+    {
+        ShowUnsavableCharacter(text, badIndex, path);
+        return;
+    }
+    if (!ReplaceFileContents(path, WithLineEnds(narrow)))
+        ShowFileError(path);
+}
+
+void QuarnelFrame::OnPaste(wxCommandEvent&)
+{
+    wxString text;
+    if (!ReadClipboardText(text))
+        return;
+    ConvertedText converted;
+    // Nothing can edit the prefix field while this handler runs, so one read serves every character.
+    ConvertPastedText(text, m_tableLoaded, m_table, GetPrefix(), converted);
+    AppendConverted(*this, converted);
+}
+
+void QuarnelFrame::OnSelectAll(wxCommandEvent&)
+{
+    m_transText->SelectAll();
+}
 
 // Fonts, help, About and Exit.
 

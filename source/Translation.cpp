@@ -133,6 +133,41 @@ bool ReadTable(std::istream& in, const std::string& separator, bool inverse, Cha
     return !in.bad();
 }
 
+bool ReadAllBytes(std::istream& in, std::string& bytes)
+{
+    if (!in.good())
+        return !in.bad();
+    using Traits = std::istream::traits_type;
+    std::streambuf* buffer = in.rdbuf();
+    char chunk[16 * 1024];
+    // istream::read would drop every byte of a call that ends in a read error. Here a refill reads
+    // nothing by itself and bytes are taken only from what the buffer already holds, so an error loses
+    // none of the bytes before it.
+    try
+    {
+        while (!Traits::eq_int_type(buffer->sgetc(), Traits::eof()))
+        {
+            const std::streamsize held = buffer->in_avail();
+            if (held > 0)
+            {
+                const std::streamsize count = std::min<std::streamsize>(held, sizeof chunk);
+                bytes.append(chunk, static_cast<size_t>(buffer->sgetn(chunk, count)));
+            }
+            else
+            {
+                bytes.push_back(Traits::to_char_type(buffer->sbumpc()));
+            }
+        }
+    }
+    catch (...)
+    {
+        in.setstate(std::ios_base::badbit);
+        return false;
+    }
+    in.setstate(std::ios_base::eofbit);
+    return true;
+}
+
 void ConvertSourceBytes(const char* bytes, size_t count, bool tableLoaded, const CharTable& table,
                         const wxString& prefix, ConvertedText& out)
 {

@@ -32,6 +32,10 @@ void AddTableLine(CharTable& table, const std::string& line, const std::string& 
 // (the entries read so far stay in `table`).
 bool ReadTable(std::istream& in, const std::string& separator, bool inverse, CharTable& table);
 
+// Reads a source file to its end. Returns false when reading stopped on a read error (the bytes
+// read so far stay in `bytes`).
+bool ReadAllBytes(std::istream& in, std::string& bytes);
+
 // Text converted in one go: what goes into the left pane, what goes into the right pane, and
 // one history entry per character. right == concatenation of chunks.
 struct ConvertedText

@@ -301,6 +301,41 @@ TEST(ReadTable, StopsAtAReadErrorAndKeepsTheLinesBeforeIt)
     }
 }
 
+TEST(ReadAllBytes, ReadsEveryByteAndStopsAtAReadError)
+{
+    std::string text;
+    // Longer than one read, with every byte value, line ends and NULs among them.
+    for (size_t i = 0; i < 200000; ++i)
+        text += static_cast<char>((i * 7) % 256);
+    const struct
+    {
+        size_t failAt;
+        bool ok;
+        size_t kept;
+    } cases[] = {
+        { 0, false, 0 },
+        { 5, false, 5 },
+        { 65536, false, 65536 },
+        { 150001, false, 150001 },
+        { text.size(), false, text.size() },
+        { text.size() + 1, true, text.size() },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "fail after " << c.failAt << " bytes");
+        FailingBuf buf(text, c.failAt);
+        std::istream in(&buf);
+        std::string bytes;
+        EXPECT_EQ(ReadAllBytes(in, bytes), c.ok);
+        EXPECT_EQ(bytes.size(), c.kept);
+        EXPECT_TRUE(bytes == text.substr(0, c.kept));
+    }
+    std::istringstream empty("");
+    std::string none;
+    EXPECT_TRUE(ReadAllBytes(empty, none));
+    EXPECT_TRUE(none.empty());
+}
+
 // What converting one byte or one character at a time by the rule gives, to hold the batch
 // conversions against.
 void ExpectConvertedLike(const ConvertedText& got, const wxString& echo, const std::vector<wxString>& chunks)

@@ -1,1 +1,841 @@
-// Filled in by its feature.
+// Table files, source texts, saving the translation, paste and select all, driven through the real
+// window with its dialogs answered. Every file lives in a fresh folder with a Cyrillic name.
+#include "GuiTest.h"
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#ifdef __UNIX__
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <wx/bitmap.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/richtext/richtextctrl.h>
+
+#include "NarrowText.h"
+#include "PaneWriter.h"
+#include "Translation.h"
+
+namespace
+{
+std::string U8(const wxString& s)
+{
+    return s.utf8_string();
+}
+
+std::vector<std::string> U8(const std::vector<wxString>& strings)
+{
+    std::vector<std::string> result;
+    for (const wxString& s : strings)
+        result.push_back(U8(s));
+    return result;
+}
+
+wxString FromU8(const char* text)
+{
+    return wxString::FromUTF8(text);
+}
+
+wxString DataFile(const char* name)
+{
+    return FromU8(TABLOOM_TEST_DATA) + wxFILE_SEP_PATH + FromU8(name);
+}
+
+std::string ReadBytes(const wxString& path)
+{
+    std::ifstream in(path.fn_str(), std::ios_base::in | std::ios_base::binary);
+    EXPECT_TRUE(in.good()) << "cannot read " << U8(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const wxString& path, const std::string& bytes)
+{
+    std::ofstream out(path.fn_str(), std::ios_base::out | std::ios_base::binary | std::ios_base::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    ASSERT_TRUE(out.good()) << "cannot write " << U8(path);
+}
+
+wxArrayString FilesIn(const wxString& folder)
+{
+    wxArrayString names;
+    wxDir dir(folder);
+    wxString name;
+    for (bool more = dir.GetFirst(&name); more; more = dir.GetNext(&name))
+        names.push_back(name);
+    names.Sort();
+    return names;
+}
+
+bool RunningAsRoot()
+{
+#ifdef __UNIX__
+    return geteuid() == 0;
+#else
+    return false;
+#endif
+}
+
+wxString FileErrorText(const wxString& path)
+{
+    return wxS("Что-то не так с файлом \"") + path + wxS("\"!");
+}
+
+// What one sees in both panes and the history.
+struct Outcome
+{
+    wxString left;
+    wxString right;
+    long leftEnd;
+    long rightEnd;
+    int leftLines;
+    int rightLines;
+    std::vector<wxString> history;
+};
+
+Outcome Observe(wxRichTextCtrl* left, wxRichTextCtrl* right, const std::vector<wxString>& history)
+{
+    return {left->GetValue(),        right->GetValue(),         left->GetLastPosition(), right->GetLastPosition(),
+            left->GetNumberOfLines(), right->GetNumberOfLines(), history};
+}
+
+void ExpectSameOutcome(const Outcome& got, const Outcome& expected)
+{
+    EXPECT_EQ(U8(got.left), U8(expected.left));
+    EXPECT_EQ(U8(got.right), U8(expected.right));
+    EXPECT_EQ(got.leftEnd, expected.leftEnd);
+    EXPECT_EQ(got.rightEnd, expected.rightEnd);
+    EXPECT_EQ(got.leftLines, expected.leftLines);
+    EXPECT_EQ(got.rightLines, expected.rightLines);
+    EXPECT_EQ(U8(got.history), U8(expected.history));
+}
+
+// The conversion as the rule states it, one character at a time: each echo and each chunk written on
+// its own into panes of the same kind as the window's, each chunk built again for the history.
+class OneByOne
+{
+public:
+    OneByOne() : m_frame(new wxFrame(nullptr, wxID_ANY, wxS("reference")))
+    {
+        m_left = new wxRichTextCtrl(m_frame, wxID_ANY);
+        m_right = new wxRichTextCtrl(m_frame, wxID_ANY, wxEmptyString, wxPoint(0, 200));
+        m_left->SetEditable(false);
+        m_right->SetEditable(false);
+    }
+    ~OneByOne() { m_frame->Destroy(); }
+
+    void EmptyLeft() { m_left->SetValue(wxEmptyString); }
+
+    void SourceBytes(const std::string& bytes, bool tableLoaded, const CharTable& table, const wxString& prefix)
+    {
+        for (const char b : bytes)
+            Write(WidenByte(b), OutputChunk(tableLoaded, table, b, WidenByte(b), prefix));
+    }
+
+    void PastedText(const wxString& text, bool tableLoaded, const CharTable& table, const wxString& prefix)
+    {
+        for (const wxUniChar c : text)
+        {
+            const char b = NarrowCharOr(c, '?');
+            const wxString echo = tableLoaded ? WidenString(std::string(1, b)) : wxString(c);
+            Write(echo, OutputChunk(tableLoaded, table, b, wxString(c), prefix));
+        }
+    }
+
+    Outcome Result() const { return Observe(m_left, m_right, m_history); }
+
+private:
+    void Write(const wxString& echo, const wxString& chunk)
+    {
+        m_left->WriteText(echo);
+        m_history.push_back(chunk);
+        m_right->WriteText(chunk);
+    }
+
+    wxFrame* m_frame;
+    wxRichTextCtrl* m_left;
+    wxRichTextCtrl* m_right;
+    std::vector<wxString> m_history;
+};
+
+// Also notes what the file dialog was made with.
+class ExpectFileDialogMadeBy : public ExpectFileDialog
+{
+public:
+    struct Seen
+    {
+        wxString message;
+        wxString wildcard;
+        long style = 0;
+        wxWindow* parent = nullptr;
+    };
+
+    ExpectFileDialogMadeBy(const wxString& path, int id, Seen& seen)
+        : ExpectFileDialog(path, id, &seen.message, &seen.wildcard, &seen.style), m_seen(seen)
+    {
+    }
+
+protected:
+    int OnInvoked(wxFileDialog* dlg) const override
+    {
+        m_seen.parent = dlg->GetParent();
+        return ExpectFileDialog::OnInvoked(dlg);
+    }
+
+private:
+    Seen& m_seen;
+};
+
+// Answers with `path` and, once the dialog has taken it, runs `then` before the handler sees the path.
+// GTK's dialogs take only paths that exist, so a path that fails is made to fail here.
+class ExpectFileDialogThen : public ExpectFileDialog
+{
+public:
+    ExpectFileDialogThen(const wxString& path, std::function<void()> then)
+        : ExpectFileDialog(path), m_then(std::move(then))
+    {
+    }
+
+protected:
+    int OnInvoked(wxFileDialog* dlg) const override
+    {
+        const int id = ExpectFileDialog::OnInvoked(dlg);
+        m_then();
+        return id;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+void SetClipboard(wxDataObject* data)
+{
+    wxClipboardLocker clipboard;
+    ASSERT_FALSE(!clipboard);
+    wxTheClipboard->SetData(data);
+}
+
+void EmptyClipboard()
+{
+    wxClipboardLocker clipboard;
+    ASSERT_FALSE(!clipboard);
+    wxTheClipboard->Clear();
+}
+
+// What wx logs as a warning or an error reaches the user as a box of its own after the command: a test
+// fails on it.
+class FailOnLog : public wxLog
+{
+protected:
+    void DoLogTextAtLevel(wxLogLevel level, const wxString& msg) override
+    {
+        if (level <= wxLOG_Warning)
+            ADD_FAILURE() << "wx logged: " << U8(msg);
+    }
+};
+
+const CharTable kLoadedTable = {
+    {"A", "41"}, {"\xCF", "CF"}, {"\xE2", "E2"}, {"\t", "09"}, {"\x08", "08"},
+    {"\x98", "98"}, {std::string(1, '\0'), "00"}, {"=", ""}, {"\xC0", "C0"},
+};
+}
+
+class FilesTest : public FrameTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        m_previousLog = wxLog::SetActiveTarget(&m_log);
+        m_root = wxFileName::CreateTempFileName(wxFileName::GetTempDir() + wxFILE_SEP_PATH + wxS("tabloom-files-"));
+        ASSERT_FALSE(m_root.empty());
+        ASSERT_TRUE(wxRemoveFile(m_root));
+        ASSERT_TRUE(wxMkdir(m_root));
+        m_dir = m_root + wxFILE_SEP_PATH + FromU8("папка с файлами");
+        ASSERT_TRUE(wxMkdir(m_dir));
+    }
+
+    void TearDown() override
+    {
+#ifdef __UNIX__
+        chmod(m_dir.fn_str(), 0755);
+#endif
+        wxFileName::Rmdir(m_root, wxPATH_RMDIR_RECURSIVE);
+        wxLog::SetActiveTarget(m_previousLog);
+        FrameTest::TearDown();
+    }
+
+    wxString InDir(const char* name) const { return m_dir + wxFILE_SEP_PATH + FromU8(name); }
+
+    wxString CopyFixture(const char* fixture, const char* name)
+    {
+        const wxString path = InDir(name);
+        EXPECT_TRUE(wxCopyFile(DataFile(fixture), path));
+        return path;
+    }
+
+    wxString MakeFile(const char* name, const std::string& bytes)
+    {
+        const wxString path = InDir(name);
+        WriteBytes(path, bytes);
+        return path;
+    }
+
+    void LoadTable(const wxString& path, bool inverse)
+    {
+        m_frame->m_inverseCheck->SetValue(inverse);
+        wxTEST_DIALOG(SendMenu(ID_LOAD_TABLE), ExpectFileDialog(path));
+    }
+
+    void LoadSource(const wxString& path) { wxTEST_DIALOG(SendMenu(ID_LOAD_SOURCE), ExpectFileDialog(path)); }
+
+    void Save(const wxString& path) { wxTEST_DIALOG(SendMenu(ID_SAVE_TRANSLATION), ExpectFileDialog(path)); }
+
+    // Runs a file command on `path` and expects the file error box for it.
+    void ExpectFileError(int command, const wxString& path, std::function<void()> then = [] {})
+    {
+        wxString message;
+        wxString caption;
+        long style = 0;
+        wxTEST_DIALOG(SendMenu(command), ExpectFileDialogThen(path, std::move(then)),
+                      ExpectMessageBox(&message, &caption, &style));
+        EXPECT_EQ(U8(message), U8(FileErrorText(path)));
+        EXPECT_EQ(U8(caption), "Ошибочка!");
+        // wxMessageBox adds its default icon to the style it was given.
+        EXPECT_EQ(style & ~wxICON_MASK, wxOK | wxCENTRE);
+    }
+
+    void Paste() { SendMenu(ID_PASTE); }
+
+    void SetMode(bool tableLoaded, const CharTable& table, const wxString& prefix)
+    {
+        m_frame->m_tableLoaded = tableLoaded;
+        m_frame->m_table = table;
+        m_frame->m_prefixText->SetValue(prefix);
+    }
+
+    void EmptyPanes()
+    {
+        m_frame->m_origText->SetValue(wxEmptyString);
+        m_frame->m_transText->SetValue(wxEmptyString);
+        m_frame->m_history.clear();
+    }
+
+    Outcome Now() const { return Observe(m_frame->m_origText, m_frame->m_transText, m_frame->m_history); }
+
+    FailOnLog m_log;
+    wxLog* m_previousLog = nullptr;
+    wxString m_root;
+    wxString m_dir;
+};
+
+TEST_F(FilesTest, DialogsAreMadeAsTheProgramShowsThem)
+{
+    const struct
+    {
+        int command;
+        const char* message;
+        const char* wildcard;
+        long style;
+    } cases[] = {
+        {ID_LOAD_TABLE, "Выберите таблицу символьных последовательностей...", "Файлы таблиц (*.txt, *.tbl)|*.txt;*.tbl",
+         wxFD_OPEN},
+        {ID_LOAD_SOURCE, "Выберите файл для загрузки исходного текста", "Текстовый файл (*.txt)|*.txt", wxFD_OPEN},
+        {ID_SAVE_TRANSLATION, "Выберите файл для сохранения перевода", "Текстовый файл (*.txt)|*.txt", wxFD_SAVE},
+    };
+    WriteToPane(m_frame->m_transText, wxS("kept"));
+    m_frame->m_history.push_back(wxS("kept"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        ExpectFileDialogMadeBy::Seen seen;
+        wxTEST_DIALOG(SendMenu(c.command), ExpectFileDialogMadeBy(wxEmptyString, wxID_CANCEL, seen));
+        EXPECT_EQ(U8(seen.message), c.message);
+        EXPECT_EQ(U8(seen.wildcard), c.wildcard);
+        // Neither "must exist" nor "ask before overwriting".
+        EXPECT_EQ(seen.style & (wxFD_OPEN | wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE),
+                  c.style);
+        EXPECT_EQ(seen.parent, m_frame);
+    }
+    // Cancelling changes nothing.
+    EXPECT_FALSE(m_frame->m_tableLoaded);
+    EXPECT_EQ(U8(m_frame->m_transText->GetValue()), "kept");
+    EXPECT_EQ(m_frame->m_history.size(), 1u);
+    EXPECT_EQ(FilesIn(m_dir).size(), 0u);
+}
+
+TEST_F(FilesTest, TableFilesGiveTheirTableInBothModes)
+{
+    const struct
+    {
+        const char* name;
+        const char* fixture;
+        std::string bytes;  // used when there is no fixture
+        bool inverse;
+        CharTable expected;
+    } cases[] = {
+        {"LF line ends", "table-lf.tbl", "", false, kLoadedTable},
+        {"CR LF line ends, blank line, no final line end", "table-crlf.tbl", "", false, kLoadedTable},
+        {"inverse mode", "table-inverse.tbl", "", true, kLoadedTable},
+        {"inverse file read in normal mode", "table-inverse.tbl", "", false,
+         {{"41", "A"}, {"CF", "\xCF"}, {"E2", "\xE2"}, {"09", "\t"}, {"08", "\x08"}, {"98", "\x98"},
+          {"00", std::string(1, '\0')}, {"=", ""}, {"C0", "\xC0"}}},
+        {"empty file", nullptr, "", false, {}},
+        {"spaces kept, later lines win", nullptr, "41 = A\n41=A\n61=A\n", false, {{" A", "41 "}, {"A", "61"}}},
+        {"byte-order mark in the first piece", nullptr, "\xEF\xBB\xBF" "41=A\n", false,
+         {{"A", "\xEF\xBB\xBF" "41"}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const wxString path = c.fixture ? CopyFixture(c.fixture, "таблица.tbl") : MakeFile("таблица.tbl", c.bytes);
+        m_frame->m_table = {{"old", "entry"}};
+        LoadTable(path, c.inverse);
+        EXPECT_EQ(m_frame->m_table, c.expected);
+        EXPECT_TRUE(m_frame->m_tableLoaded);
+    }
+    EXPECT_TRUE(m_frame->m_origText->IsEmpty());
+    EXPECT_TRUE(m_frame->m_transText->IsEmpty());
+    EXPECT_TRUE(m_frame->m_history.empty());
+}
+
+TEST_F(FilesTest, TableThatCannotBeOpenedEmptiesTheTableAndKeepsTheMode)
+{
+    const wxString good = CopyFixture("table-lf.tbl", "таблица.tbl");
+    const wxString gone = InDir("удалена.tbl");
+    const struct
+    {
+        const char* name;
+        wxString path;
+        std::function<void()> then;
+    } cases[] = {
+        {"file removed after it was chosen", gone, [&] { wxRemoveFile(gone); }},
+        {"a folder", m_dir, [] {}},
+    };
+    for (const bool loadedBefore : {false, true})
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.name << (loadedBefore ? " after a good load" : " in hex mode"));
+            m_frame->m_tableLoaded = false;
+            m_frame->m_table = {{"old", "entry"}};
+            if (loadedBefore)
+                LoadTable(good, false);
+            MakeFile("удалена.tbl", "41=A\n");
+            ExpectFileError(ID_LOAD_TABLE, c.path, c.then);
+            EXPECT_TRUE(m_frame->m_table.empty());
+            EXPECT_EQ(m_frame->m_tableLoaded, loadedBefore);
+        }
+    }
+}
+
+#ifdef __LINUX__
+TEST_F(FilesTest, ReadErrorInATableEndsTheFileThere)
+{
+    // The process's own memory opens but cannot be read at offset 0.
+    const wxString path = wxS("/proc/self/mem");
+    m_frame->m_table = {{"old", "entry"}};
+    ExpectFileError(ID_LOAD_TABLE, path);
+    EXPECT_TRUE(m_frame->m_table.empty());
+    EXPECT_TRUE(m_frame->m_tableLoaded);
+}
+#endif
+
+TEST_F(FilesTest, LoadedTableConvertsLaterText)
+{
+    const wxString path = CopyFixture("table-lf.tbl", "таблица.tbl");
+    m_frame->m_prefixText->SetValue(wxS(">"));
+    SetClipboard(new wxTextDataObject(FromU8("Ab=П")));
+    Paste();
+    LoadTable(path, false);
+    Paste();
+    EXPECT_EQ(U8(m_frame->m_origText->GetValue()), "Ab=ПAb=П");
+    EXPECT_EQ(U8(m_frame->m_history),
+              (std::vector<std::string>{">41", ">62", ">3D", ">FFFFFFCF", ">41", "b", ">", ">CF"}));
+    EXPECT_EQ(U8(m_frame->m_transText->GetValue()), ">41>62>3D>FFFFFFCF>41b>>CF");
+}
+
+TEST_F(FilesTest, SourceBytesBecomeOneCharacterEach)
+{
+    const std::string bytes = "AB\r\n";
+    const struct
+    {
+        const char* name;
+        bool tableLoaded;
+        CharTable table;
+        std::string left;
+        std::vector<std::string> history;
+        std::string right;
+    } cases[] = {
+        {"hex mode", false, {}, "AB\n\n", {"0x41", "0x42", "0xD", "0xA"}, "0x410x420xD0xA"},
+        {"table mode", true, {{"A", "41"}}, "AB\n\n", {"0x41", "B", "\r", "\n"}, "0x41B\n\n"},
+    };
+    const wxString path = MakeFile("текст.txt", bytes);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EmptyPanes();
+        SetMode(c.tableLoaded, c.table, wxS("0x"));
+        LoadSource(path);
+        EXPECT_EQ(U8(m_frame->m_origText->GetValue()), c.left);
+        EXPECT_EQ(U8(m_frame->m_history), c.history);
+        EXPECT_EQ(U8(m_frame->m_transText->GetValue()), c.right);
+    }
+}
+
+TEST_F(FilesTest, LoadedSourceMatchesConvertingEachByteOnItsOwn)
+{
+    const std::string bytes = ReadBytes(DataFile("mixed-source.txt"));
+    ASSERT_EQ(bytes.size(), 29u);
+    const wxString path = CopyFixture("mixed-source.txt", "исходный текст.txt");
+    const wxString table = CopyFixture("table-lf.tbl", "таблица.tbl");
+    for (const bool tableMode : {false, true})
+    {
+        SCOPED_TRACE(tableMode ? "table mode" : "hex mode");
+        EmptyPanes();
+        if (tableMode)
+            LoadTable(table, false);
+        // Output from before stays in front of the new output; the left pane shows only the last file.
+        SetClipboard(new wxTextDataObject(wxS("z")));
+        Paste();
+        LoadSource(path);
+        LoadSource(path);
+
+        OneByOne expected;
+        expected.PastedText(wxS("z"), m_frame->m_tableLoaded, m_frame->m_table, wxS("0x"));
+        expected.EmptyLeft();
+        expected.SourceBytes(bytes, m_frame->m_tableLoaded, m_frame->m_table, wxS("0x"));
+        expected.EmptyLeft();
+        expected.SourceBytes(bytes, m_frame->m_tableLoaded, m_frame->m_table, wxS("0x"));
+        ExpectSameOutcome(Now(), expected.Result());
+        EXPECT_EQ(m_frame->m_history.size(), 1 + 2 * bytes.size());
+    }
+}
+
+TEST_F(FilesTest, EmptySourceEmptiesOnlyTheLeftPane)
+{
+    SetClipboard(new wxTextDataObject(wxS("ab")));
+    Paste();
+    LoadSource(MakeFile("пусто.txt", ""));
+    EXPECT_TRUE(m_frame->m_origText->IsEmpty());
+    EXPECT_EQ(U8(m_frame->m_transText->GetValue()), "0x610x62");
+    EXPECT_EQ(m_frame->m_history.size(), 2u);
+}
+
+TEST_F(FilesTest, SourceThatCannotBeOpenedChangesNothing)
+{
+    SetClipboard(new wxTextDataObject(wxS("ab")));
+    Paste();
+    const Outcome before = Now();
+    {
+        SCOPED_TRACE("file removed after it was chosen");
+        const wxString gone = MakeFile("удалён.txt", "xyz");
+        ExpectFileError(ID_LOAD_SOURCE, gone, [&] { wxRemoveFile(gone); });
+        ExpectSameOutcome(Now(), before);
+    }
+    {
+        SCOPED_TRACE("a folder");
+        ExpectFileError(ID_LOAD_SOURCE, m_dir);
+        ExpectSameOutcome(Now(), before);
+    }
+}
+
+#ifdef __LINUX__
+TEST_F(FilesTest, ReadErrorInASourceKeepsWhatWasRead)
+{
+    SetClipboard(new wxTextDataObject(wxS("ab")));
+    Paste();
+    // Opens, then fails on the first read: nothing was read, so the left pane is left empty.
+    ExpectFileError(ID_LOAD_SOURCE, wxS("/proc/self/mem"));
+    EXPECT_TRUE(m_frame->m_origText->IsEmpty());
+    EXPECT_EQ(U8(m_frame->m_transText->GetValue()), "0x610x62");
+    EXPECT_EQ(m_frame->m_history.size(), 2u);
+}
+#endif
+
+TEST_F(FilesTest, SaveWritesThePaneInTheCodePageWithOneLineEnd)
+{
+#ifdef __WINDOWS__
+    const std::string eol = "\r\n";
+#else
+    const std::string eol = "\n";
+#endif
+    const struct
+    {
+        const char* name;
+        wxString pane;
+        std::string bytes;
+    } cases[] = {
+        {"empty pane", wxString(), eol},
+        {"chunks run together", wxS("0x410x42"), "0x410x42" + eol},
+        {"line break and Cyrillic", FromU8("Ж\nб€"), "\xC6" + eol + "\xE1\x88" + eol},
+    };
+    const wxString target = MakeFile("перевод.txt", "older and longer contents\n");
+#ifdef __UNIX__
+    chmod(target.fn_str(), 0640);
+#endif
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_frame->m_transText->SetValue(wxEmptyString);
+        WriteToPane(m_frame->m_transText, c.pane);
+        Save(target);
+        EXPECT_EQ(ReadBytes(target), c.bytes);
+        // Nothing but the target is left in its folder.
+        EXPECT_EQ(FilesIn(m_dir).size(), 1u);
+    }
+#ifdef __UNIX__
+    struct stat info{};
+    ASSERT_EQ(stat(target.fn_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+#endif
+
+    // A new file, named in Cyrillic, from text that went through the program's own paths.
+    const wxString fresh = InDir("новый перевод.txt");
+    LoadTable(CopyFixture("table-lf.tbl", "таблица.tbl"), false);
+    m_frame->m_transText->SetValue(wxEmptyString);
+    LoadSource(MakeFile("исходный.txt", "A\xF0\r\n"));
+    Save(fresh);
+    EXPECT_EQ(ReadBytes(fresh), "0x41\xF0\n\n" + eol);
+}
+
+TEST_F(FilesTest, SaveThatCannotWriteLeavesEveryFileAsItWas)
+{
+    const std::string old = "old contents\n";
+    const wxString target = MakeFile("перевод.txt", old);
+    WriteToPane(m_frame->m_transText, wxS("0x410x42"));
+    // The dialog is given a new file in a folder that then disappears, or becomes a regular file.
+    const wxString folder = InDir("подпапка");
+    const wxString inFolder = folder + wxFILE_SEP_PATH + FromU8("п.txt");
+    const struct
+    {
+        const char* name;
+        wxString path;
+        std::function<void()> then;
+        size_t filesLeft;
+    } cases[] = {
+        {"folder that does not exist", inFolder, [&] { wxRmdir(folder); }, 1},
+        {"a folder chosen as the file", m_dir, [] {}, 2},
+        {"a path below a regular file", inFolder, [&] { wxRmdir(folder); WriteBytes(folder, old); }, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (wxFileExists(folder))
+        {
+            ASSERT_TRUE(wxRemoveFile(folder));
+        }
+        if (!wxDirExists(folder))
+        {
+            ASSERT_TRUE(wxMkdir(folder));
+        }
+        ExpectFileError(ID_SAVE_TRANSLATION, c.path, c.then);
+        EXPECT_EQ(ReadBytes(target), old);
+        EXPECT_EQ(FilesIn(m_dir).size(), c.filesLeft);
+        if (wxFileExists(folder))
+        {
+            EXPECT_EQ(ReadBytes(folder), old);
+        }
+    }
+}
+
+#ifdef __UNIX__
+TEST_F(FilesTest, SaveThatFailsWhileWritingKeepsTheOldFile)
+{
+    const std::string old = "old contents\n";
+    const wxString target = MakeFile("перевод.txt", old);
+    WriteToPane(m_frame->m_transText, wxString(wxS('x'), 8192));
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    // Past the limit a write fails with EFBIG instead of killing the process.
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ExpectFileError(ID_SAVE_TRANSLATION, target, [&] {
+        // From here until the handler is done, no file may grow past 1000 bytes.
+        rlimit small = saved;
+        small.rlim_cur = 1000;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(ReadBytes(target), old);
+    EXPECT_EQ(FilesIn(m_dir).size(), 1u);
+}
+
+TEST_F(FilesTest, SaveWithoutWriteRightsKeepsTheOldFile)
+{
+    if (RunningAsRoot())
+        GTEST_SKIP() << "root may write any file and folder, so there is no missing right to test";
+    const std::string old = "old contents\n";
+    const wxString readOnly = MakeFile("только чтение.txt", old);
+    const wxString writable = MakeFile("в закрытой папке.txt", old);
+    WriteToPane(m_frame->m_transText, wxS("0x41"));
+
+    chmod(readOnly.fn_str(), 0444);
+    {
+        SCOPED_TRACE("read-only file");
+        ExpectFileError(ID_SAVE_TRANSLATION, readOnly);
+        EXPECT_EQ(ReadBytes(readOnly), old);
+    }
+    chmod(m_dir.fn_str(), 0555);
+    for (const wxString& path : {writable, InDir("новый.txt")})
+    {
+        SCOPED_TRACE(U8(path) + " in a folder without write rights");
+        ExpectFileError(ID_SAVE_TRANSLATION, path);
+        EXPECT_EQ(ReadBytes(writable), old);
+        EXPECT_FALSE(wxFileExists(InDir("новый.txt")));
+    }
+    chmod(m_dir.fn_str(), 0755);
+}
+#endif
+
+TEST_F(FilesTest, SaveRefusesCharactersWithoutAByte)
+{
+    const std::string old = "old contents\n";
+    const wxString target = MakeFile("перевод.txt", old);
+    const wxString fresh = InDir("новый.txt");
+    // A pasted character that the table does not list passes through as it is.
+    SetMode(true, {}, wxS("0x"));
+    SetClipboard(new wxTextDataObject(FromU8("aΩb")));
+    Paste();
+    ASSERT_EQ(U8(m_frame->m_transText->GetValue()), "aΩb");
+    for (const wxString& path : {target, fresh})
+    {
+        SCOPED_TRACE(U8(path));
+        wxString message;
+        wxString caption;
+        wxTEST_DIALOG(SendMenu(ID_SAVE_TRANSLATION), ExpectFileDialog(path), ExpectMessageBox(&message, &caption));
+        EXPECT_EQ(U8(message), U8(FromU8("В переводе есть символ «Ω» (U+03A9, позиция 2), которого нет в кодировке "
+                                         "Windows-1251.\nНичего не сохранено: файл \"") +
+                                  path + wxS("\" не тронут.")));
+        EXPECT_EQ(U8(caption), "Ошибочка!");
+    }
+    EXPECT_EQ(ReadBytes(target), old);
+    EXPECT_FALSE(wxFileExists(fresh));
+    EXPECT_EQ(FilesIn(m_dir).size(), 1u);
+}
+
+TEST_F(FilesTest, PasteConvertsEachCodeUnitAsIfTyped)
+{
+    const CharTable table = {{"a", "4E"}, {"\xC6", "C6"}};
+    const CharTable withQuestionMark = {{"?", "3F"}};
+    const struct
+    {
+        const char* name;
+        bool tableLoaded;
+        CharTable table;
+        const char* prefix;
+        const char* clipboard;
+        const char* left;
+        std::vector<std::string> history;
+    } cases[] = {
+        {"hex mode", false, {}, "0x", "ab", "ab", {"0x61", "0x62"}},
+        {"hex mode, empty prefix", false, {}, "", "a", "a", {"61"}},
+        {"table mode, listed", true, table, ">", "a", "a", {">4E"}},
+        {"table mode, not listed", true, table, ">", "b", "b", {"b"}},
+        {"line break", false, {}, "0x", "a\nb", "a\nb", {"0x61", "0xA", "0x62"}},
+        {"CR LF arrives as one break", false, {}, "0x", "a\r\nb", "a\nb", {"0x61", "0xA", "0x62"}},
+        {"tab and backspace are characters", false, {}, "0x", "\t\b", "\t\b", {"0x9", "0x8"}},
+        {"Cyrillic, hex mode", false, {}, "0x", "Ж", "Ж", {"0xFFFFFFC6"}},
+        {"Cyrillic, table mode", true, table, ">", "Жж", "Жж", {">C6", "ж"}},
+        {"no byte, hex mode", false, {}, "0x", "Ω", "Ω", {"0x3F"}},
+        {"no byte, table mode", true, table, ">", "Ω", "?", {"Ω"}},
+        {"no byte, table lists ?", true, withQuestionMark, ">", "Ω", "?", {">3F"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EmptyPanes();
+        SetMode(c.tableLoaded, c.table, FromU8(c.prefix));
+        SetClipboard(new wxTextDataObject(FromU8(c.clipboard)));
+        std::string right;
+        for (const std::string& chunk : c.history)
+            right += chunk;
+        Paste();
+        EXPECT_EQ(U8(m_frame->m_origText->GetValue()), c.left);
+        EXPECT_EQ(U8(m_frame->m_history), c.history);
+        EXPECT_EQ(U8(m_frame->m_transText->GetValue()), right);
+
+        // A second paste adds the text again and removes nothing.
+        Paste();
+        std::vector<std::string> twice = c.history;
+        twice.insert(twice.end(), c.history.begin(), c.history.end());
+        EXPECT_EQ(U8(m_frame->m_origText->GetValue()), std::string(c.left) + c.left);
+        EXPECT_EQ(U8(m_frame->m_history), twice);
+        EXPECT_EQ(U8(m_frame->m_transText->GetValue()), right + right);
+    }
+}
+
+TEST_F(FilesTest, PasteMatchesConvertingEachCharacterOnItsOwn)
+{
+    const wxString text = FromU8("\nAb1 Привет\r\n\t\b\rΩ=Ёё€\n\r\r\nend");
+    const CharTable table = {{"A", "41"}, {"\xCF", "CF"}, {"\t", "09"}, {"\r", "0D"}, {"=", ""}, {"?", "3F"}};
+    for (const bool tableMode : {false, true})
+    {
+        SCOPED_TRACE(tableMode ? "table mode" : "hex mode");
+        EmptyPanes();
+        SetMode(tableMode, table, wxS("0x"));
+        SetClipboard(new wxTextDataObject(text));
+        Paste();
+
+        wxString arrived = text;
+        arrived.Replace(wxS("\r\n"), wxS("\n"));
+        OneByOne expected;
+        expected.PastedText(arrived, tableMode, table, wxS("0x"));
+        ExpectSameOutcome(Now(), expected.Result());
+    }
+}
+
+TEST_F(FilesTest, PasteWithoutTextChangesNothing)
+{
+    SetClipboard(new wxTextDataObject(wxS("ab")));
+    Paste();
+    const Outcome before = Now();
+    {
+        SCOPED_TRACE("an image");
+        // The clipboard hands images over as PNG.
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
+        wxBitmap image(8, 8);
+        SetClipboard(new wxBitmapDataObject(image));
+        Paste();
+        ExpectSameOutcome(Now(), before);
+    }
+    {
+        SCOPED_TRACE("an empty clipboard");
+        EmptyClipboard();
+        Paste();
+        ExpectSameOutcome(Now(), before);
+    }
+}
+
+TEST_F(FilesTest, SelectAllSelectsTheWholeTranslationOnly)
+{
+    SetClipboard(new wxTextDataObject(FromU8("abЖ\nc")));
+    Paste();
+    m_frame->m_origText->SetSelection(1, 3);
+    const Outcome before = Now();
+    SendMenu(ID_SELECT_ALL);
+    EXPECT_EQ(U8(m_frame->m_transText->GetStringSelection()), U8(m_frame->m_transText->GetValue()));
+    EXPECT_TRUE(m_frame->m_transText->HasSelection());
+    long from = -1;
+    long to = -1;
+    m_frame->m_origText->GetSelection(&from, &to);
+    EXPECT_EQ(from, 1);
+    EXPECT_EQ(to, 3);
+    ExpectSameOutcome(Now(), before);
+}

@@ -200,6 +200,49 @@ TEST_F(TypingTest, CharactersBeyondAsciiConvertByTheirCodePageByte)
     }
 }
 
+#ifdef __WXGTK__
+// wxGTK sends a Cyrillic letter typed while a button or the check box has the focus as a key-down alone
+// (key code 0, the letter in its Unicode key) and never as a character event; the letter still converts.
+// Where the focused window has an input method (the panes, the prefix field), the character event
+// follows and the key-down must be left alone, or the letter would convert twice.
+TEST_F(TypingTest, LettersTypedWhileAButtonHasTheFocusStillConvert)
+{
+    const struct
+    {
+        wxWindow* focus;
+        bool converts;
+    } cases[] = {
+        {m_frame->m_clearButton, true},
+        {m_frame->m_origFontButton, true},
+        {m_frame->m_inverseCheck, true},
+        {m_frame->m_origText, false},
+        {m_frame->m_prefixText, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(U8(c.focus->GetName()));
+        Reset();
+        wxKeyEvent down(wxEVT_KEY_DOWN);
+        down.m_keyCode = WXK_NONE;
+        down.m_uniChar = wxUniChar(0x044F);
+        down.SetEventObject(c.focus);
+        EXPECT_EQ(TheApp().FilterEvent(down), wxEventFilter::Event_Skip);
+        if (c.converts)
+            ExpectState("я", "0xFFFFFFFF", {"0xFFFFFFFF"});
+        else
+            ExpectState("", "", {});
+    }
+    // A key-down of a Latin letter is always followed by its character event.
+    Reset();
+    wxKeyEvent latin(wxEVT_KEY_DOWN);
+    latin.m_keyCode = 'A';
+    latin.m_uniChar = wxUniChar('A');
+    latin.SetEventObject(m_frame->m_clearButton);
+    TheApp().FilterEvent(latin);
+    ExpectState("", "", {});
+}
+#endif
+
 TEST_F(TypingTest, BackspaceTakesBackTheCharacterBeforeTheInsertionPoint)
 {
     const struct
