@@ -68,7 +68,7 @@ int MyApp::FilterEvent(wxEvent& event)
 {
     // Every event goes on to its window whatever happens here; the panes are read-only, so the
     // window inserts nothing itself.
-    if (event.GetEventType() != wxEVT_CHAR || !m_frame)
+    if ((event.GetEventType() != wxEVT_CHAR && !IsCharacterWithoutCharEvent(event)) || !m_frame)
         return Event_Skip;
     const wxKeyEvent& key = static_cast<const wxKeyEvent&>(event);
     if (key.GetKeyCode() == 8)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PaneParagraph.h"
+#include "Platform.h"
 
 namespace
 {
@@ -277,6 +278,7 @@ void WriteToPane(wxRichTextCtrl* pane, const wxString& text)
     KeepObjectsShort(pane, start, pane->GetInsertionPoint());
     // Thawing lays the pane out once and repaints it.
     pane->Thaw();
+    RepaintFrame(pane);
     pane->EndSuppressUndo();
 }
 
@@ -291,5 +293,6 @@ void RemoveFromPane(wxRichTextCtrl* pane, long from, long to)
     pane->GetFocusObject()->DeleteRangeWithUndo(wxRichTextRange(from, to - 1), pane, &pane->GetBuffer());
     KeepObjectsShort(pane, from, from);
     pane->Thaw();
+    RepaintFrame(pane);
     pane->EndSuppressUndo();
 }

@@ -1,9 +1,15 @@
 // Platform differences kept out of the window code.
 #include "Platform.h"
 
+#include <wx/anybutton.h>
+#include <wx/checkbox.h>
+#include <wx/event.h>
 #include <wx/mstream.h>
 #include <wx/utils.h>
 
+#ifdef __WXMSW__
+#include <wx/msw/wrapwin.h>
+#endif
 #ifndef __WINDOWS__
 #include <wx/image.h>
 #include <wx/imagpng.h>
@@ -24,6 +30,26 @@ bool IsMouseInWindow(const wxWindow* window)
         if (w == window)
             return true;
     }
+    return false;
+#endif
+}
+
+bool IsCharacterWithoutCharEvent(const wxEvent& event)
+{
+#ifdef __WXGTK__
+    // wxGTK makes a character event either through an input method (panes, text fields, panels have one)
+    // or from a Latin key code. A Cyrillic letter pressed while a button or the check box has the focus
+    // therefore arrives as a key-down alone (key code 0, the letter in its Unicode key), and would be lost.
+    if (event.GetEventType() != wxEVT_KEY_DOWN)
+        return false;
+    const auto& key = static_cast<const wxKeyEvent&>(event);
+    if (key.GetKeyCode() != WXK_NONE || key.GetUnicodeKey() == WXK_NONE)
+        return false;
+    // C++ casts: wxAnyButton has no wx class info of its own, so wxDynamicCast would accept any control.
+    wxObject* target = event.GetEventObject();
+    return dynamic_cast<wxAnyButton*>(target) || dynamic_cast<wxCheckBox*>(target);
+#else
+    (void)event;
     return false;
 #endif
 }
@@ -54,5 +80,14 @@ wxSize AtLeastBestSize(wxWindow* control, const wxSize& size)
 #else
     const wxSize best = control->GetBestSize();
     return wxSize(size.x < 0 ? size.x : std::max(size.x, best.x), size.y < 0 ? size.y : std::max(size.y, best.y));
+#endif
+}
+
+void RepaintFrame(wxWindow* window)
+{
+#ifdef __WXMSW__
+    ::RedrawWindow(static_cast<HWND>(window->GetHWND()), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+#else
+    (void)window;
 #endif
 }

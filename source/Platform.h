@@ -7,9 +7,17 @@
 // True when the mouse pointer rests over `window` or one of its children; keyboard focus plays no part.
 bool IsMouseInWindow(const wxWindow* window);
 
+// True for a key-down that stands for a typed character whose character event the toolkit never sends.
+bool IsCharacterWithoutCharEvent(const wxEvent& event);
+
 // The icon of the named icon-group resource ("IDI_ICON1"); off Windows the same picture is built in.
 wxIcon LoadResourceIcon(const wxString& name);
 
 // On Windows the sizes given to controls are the final ones; GTK's themed controls need more room,
 // so there a control grows to what its text needs.
 wxSize AtLeastBestSize(wxWindow* control, const wxSize& size);
+
+// Repaints the window's frame: its border and scroll bars. wxMSW's Thaw repaints only the inside,
+// so a scroll bar that appeared while the window was frozen would stay unpainted; elsewhere the
+// toolkit repaints it anyway.
+void RepaintFrame(wxWindow* window);

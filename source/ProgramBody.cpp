@@ -292,10 +292,15 @@ bool OpenForReading(std::ifstream& in, const wxString& path)
     // Linux opens a folder for reading and fails only at the first read; it is no file to read.
     if (path.empty() || wxDirExists(path))
         return false;
+#ifdef __WINDOWS__
+    // The name stays wide all the way to the runtime's wide open, so it needs no code page at all.
+    in.open(path.wc_str(), std::ios_base::in | std::ios_base::binary);
+#else
     const auto name = path.fn_str();
     if (!name.data())
         return false;
     in.open(name.data(), std::ios_base::in | std::ios_base::binary);
+#endif
     return in.good();
 }
 
@@ -373,7 +378,10 @@ bool ReplaceFileContents(const wxString& path, const std::string& bytes)
         // Only a regular file may be replaced: the temporary file would take the place of a device or a
         // pipe. And since replacing needs only the folder's rights, a file the user may not write
         // has to be refused here.
-        if (!wxFileName::FileExists(path) || !wxFileName::IsFileWritable(path))
+        // Windows keeps a read-only file from being written by an attribute, which its rights check
+        // does not look at; the runtime's access test does.
+        if (!wxFileName::FileExists(path) || !wxFileName::IsFileWritable(path)
+            || !wxFile::Access(path, wxFile::write))
             return false;
     }
     wxTempFile file;
@@ -382,7 +390,16 @@ bool ReplaceFileContents(const wxString& path, const std::string& bytes)
     // On failure the temporary file is removed when `file` goes out of scope.
     if (!bytes.empty() && !file.Write(bytes.data(), bytes.size()))
         return false;
-    return file.Flush() && file.Commit();
+    if (!file.Flush())
+        return false;
+    if (file.Commit())
+        return true;
+    // An old file that could not be removed (on Windows, another program holding it open is enough) is
+    // still there, whole, and the temporary file goes. Once the old file is gone the temporary file holds
+    // the only copy of the text, so it stays.
+    if (wxFileName::Exists(path, wxFILE_EXISTS_ANY))
+        file.Discard();
+    return false;
 }
 
 // Gets the clipboard's text; false when the clipboard cannot be opened or holds no text.

@@ -69,6 +69,25 @@ TEST(NarrowText, BytesAndCharactersMapBothWays)
     }
 }
 
+#ifdef __WINDOWS__
+// Windows' own table for code page 1251 gives the one unassigned byte, 0x98, the control character
+// U+0098, so there every byte converts, both ways.
+TEST(NarrowText, TheSystemCodePageDefinesEveryByte)
+{
+    for (int b = 0; b < 256; ++b)
+    {
+        SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << b);
+        const char byte = static_cast<char>(b);
+        EXPECT_EQ(WidenString(std::string(1, byte)).length(), 1u);
+        EXPECT_EQ(WidenByte(byte).length(), 1u);
+    }
+    EXPECT_EQ(WidenByteChar('\x98'), wxUniChar(0x0098));
+    EXPECT_EQ(WidenString("ab\x98" "cd"), wxString(L"ab\u0098cd"));
+    char byte = 'x';
+    EXPECT_TRUE(NarrowChar(wxUniChar(0x0098), byte));
+    EXPECT_EQ(byte, '\x98');
+}
+#else
 TEST(NarrowText, OnlyByte98IsUndefined)
 {
     for (int b = 0; b < 256; ++b)
@@ -91,6 +110,7 @@ TEST(NarrowText, OnlyByte98IsUndefined)
     EXPECT_TRUE(WidenString("ab\x98" "cd").empty());
     EXPECT_TRUE(WidenString("\xC0\x98").empty());
 }
+#endif
 
 TEST(NarrowText, EveryDefinedByteSurvivesARoundTrip)
 {
@@ -114,7 +134,12 @@ TEST(NarrowText, CharactersOutsideTheCodePageHaveNoByte)
 {
     // Latin-1 letters and C1 controls sit at the same values as bytes 0x80..0xFF but are not
     // Windows-1251 characters; a Latin-1 fallback would wrongly accept them.
-    const wchar_t missing[] = { 0x00C0, 0x00E9, 0x0098, 0x0080, 0x4E2D, 0xFFFD, 0x0100 };
+    const wchar_t missing[] = {
+        0x00C0, 0x00E9, 0x0080, 0x4E2D, 0xFFFD, 0x0100,
+#ifndef __WINDOWS__
+        0x0098,
+#endif
+    };
     for (const wchar_t ch : missing)
     {
         SCOPED_TRACE(testing::Message() << "U+" << std::hex << unsigned(ch));

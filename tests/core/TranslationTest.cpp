@@ -113,7 +113,12 @@ TEST(OutputChunk, FollowsTheRuleInBothModes)
         { "hit, other prefix", true, table, 'A', L"A", L">", L">41" },
         { "miss passes through", true, table, 'B', L"B", L"0x", L"B" },
         { "empty code", true, table, 'E', L"E", L"0x", L"0x" },
+#ifdef __WINDOWS__
+        // Windows' own table for code page 1251 decodes every byte, 0x98 as U+0098.
+        { "code 98 decodes", true, table, 'Z', L"Z", L"0x", L"0x\u0098" },
+#else
         { "undecodable code", true, table, 'Z', L"Z", L"0x", L"0x" },
+#endif
         { "Cyrillic code", true, table, '\xDF', L"\u042F", L"0x", L"0x\u0410\u0431" },
         { "NUL key hit", true, table, '\0', L"", L"0x", L"0x00" },
         { "NUL key is not the empty key", true, onlyLongKeys, '\0', L"\u2400", L"0x", L"\u2400" },
@@ -363,9 +368,16 @@ TEST(ConvertSourceBytes, ConvertsEachByteAsOneCharacter)
         { "table, line end", "AB\r\n", true, aOnly, L"AB\r\n", Strings({ L"0x41", L"B", L"\r", L"\n" }) },
         { "hex, Cyrillic", "\xE0", false, empty, L"\u0430", Strings({ L"0xFFFFFFE0" }) },
         { "table, Cyrillic passes", "\xE0", true, aOnly, L"\u0430", Strings({ L"\u0430" }) },
+#ifdef __WINDOWS__
+        // Windows' own table for code page 1251 decodes every byte, 0x98 as U+0098.
+        { "hex, byte 98", "\x98", false, empty, L"\u0098", Strings({ L"0xFFFFFF98" }) },
+        { "table, byte 98 passes", "\x98", true, aOnly, L"\u0098", Strings({ L"\u0098" }) },
+        { "table, byte 98 is looked up", "\x98\xC0", true, withOdd, L"\u0098\u0410", Strings({ L"0x98", L"0x\u0410" }) },
+#else
         { "hex, undefined byte", "\x98", false, empty, L"?", Strings({ L"0xFFFFFF98" }) },
         { "table, undefined byte passes as ?", "\x98", true, aOnly, L"?", Strings({ L"?" }) },
         { "table, undefined byte is looked up", "\x98\xC0", true, withOdd, L"?\u0410", Strings({ L"0x98", L"0x\u0410" }) },
+#endif
         { "backspace byte", "\b", true, aOnly, L"\b", Strings({ L"\b" }) },
         { "empty input", "", false, empty, L"", {} },
     };

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#ifdef __WINDOWS__
+#include <wx/msw/wrapwin.h>
+#endif
 #ifdef __UNIX__
 #include <csignal>
 #include <sys/resource.h>
@@ -80,14 +83,12 @@ wxArrayString FilesIn(const wxString& folder)
     return names;
 }
 
+#ifdef __UNIX__
 bool RunningAsRoot()
 {
-#ifdef __UNIX__
     return geteuid() == 0;
-#else
-    return false;
-#endif
 }
+#endif
 
 wxString FileErrorText(const wxString& path)
 {
@@ -228,7 +229,7 @@ void SetClipboard(wxDataObject* data)
     wxTheClipboard->SetData(data);
 }
 
-void EmptyClipboard()
+void ClearClipboard()
 {
     wxClipboardLocker clipboard;
     ASSERT_FALSE(!clipboard);
@@ -609,7 +610,8 @@ TEST_F(FilesTest, SaveWritesThePaneInTheCodePageWithOneLineEnd)
     m_frame->m_transText->SetValue(wxEmptyString);
     LoadSource(MakeFile("исходный.txt", "A\xF0\r\n"));
     Save(fresh);
-    EXPECT_EQ(ReadBytes(fresh), "0x41\xF0\n\n" + eol);
+    // Each of the pane's line breaks is a line end in the file, as text mode writes it.
+    EXPECT_EQ(ReadBytes(fresh), "0x41\xF0" + eol + eol + eol);
 }
 
 TEST_F(FilesTest, SaveThatCannotWriteLeavesEveryFileAsItWas)
@@ -703,6 +705,38 @@ TEST_F(FilesTest, SaveWithoutWriteRightsKeepsTheOldFile)
 }
 #endif
 
+#ifdef __WINDOWS__
+TEST_F(FilesTest, SaveOverAReadOnlyOrBusyFileKeepsIt)
+{
+    const std::string old = "old contents\n";
+    WriteToPane(m_frame->m_transText, wxS("0x41"));
+    {
+        SCOPED_TRACE("read-only file");
+        const wxString readOnly = MakeFile("только чтение.txt", old);
+        ASSERT_TRUE(::SetFileAttributesW(readOnly.wc_str(), FILE_ATTRIBUTE_READONLY));
+        ExpectFileError(ID_SAVE_TRANSLATION, readOnly);
+        EXPECT_EQ(ReadBytes(readOnly), old);
+        EXPECT_EQ(FilesIn(m_dir).size(), 1u);
+        // The folder has to be removable afterwards.
+        ::SetFileAttributesW(readOnly.wc_str(), FILE_ATTRIBUTE_NORMAL);
+        wxRemoveFile(readOnly);
+    }
+    {
+        SCOPED_TRACE("file another program holds open");
+        const wxString busy = MakeFile("занят.txt", old);
+        // Open as programs usually open files: others may read and write, but not delete.
+        const HANDLE handle = ::CreateFileW(busy.wc_str(), GENERIC_READ | GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+        ExpectFileError(ID_SAVE_TRANSLATION, busy);
+        ::CloseHandle(handle);
+        EXPECT_EQ(ReadBytes(busy), old);
+        EXPECT_EQ(FilesIn(m_dir).size(), 1u);
+    }
+}
+#endif
+
 TEST_F(FilesTest, SaveRefusesCharactersWithoutAByte)
 {
     const std::string old = "old contents\n";
@@ -792,8 +826,13 @@ TEST_F(FilesTest, PasteMatchesConvertingEachCharacterOnItsOwn)
         SetClipboard(new wxTextDataObject(text));
         Paste();
 
+#ifdef __WINDOWS__
+        // wx's Windows text data object takes every line end it receives, a lone CR too, as one LF.
+        const wxString arrived = FromU8("\nAb1 Привет\n\t\b\nΩ=Ёё€\n\n\nend");
+#else
         wxString arrived = text;
         arrived.Replace(wxS("\r\n"), wxS("\n"));
+#endif
         OneByOne expected;
         expected.PastedText(arrived, tableMode, table, wxS("0x"));
         ExpectSameOutcome(Now(), expected.Result());
@@ -817,7 +856,7 @@ TEST_F(FilesTest, PasteWithoutTextChangesNothing)
     }
     {
         SCOPED_TRACE("an empty clipboard");
-        EmptyClipboard();
+        ClearClipboard();
         Paste();
         ExpectSameOutcome(Now(), before);
     }

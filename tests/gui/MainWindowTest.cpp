@@ -2,6 +2,7 @@
 #include "GuiTest.h"
 
 #include <wx/menu.h>
+#include <wx/settings.h>
 #include <wx/tooltip.h>
 #include <wx/uiaction.h>
 
@@ -301,7 +302,12 @@ TEST(StartupTest, OnInitShowsTheMainWindow)
     EXPECT_TRUE(frame->IsShown());
     EXPECT_EQ(frame->GetTitle().utf8_string(), "Tabloom");
     ASSERT_EQ(frame->GetIcons().GetIconCount(), 1u);
+#ifdef __WXMSW__
+    // The icon resource is loaded at the desktop's default icon size, scaled from the 256 x 256 image.
+    EXPECT_EQ(frame->GetIcons().GetIconByIndex(0).GetWidth(), wxSystemSettings::GetMetric(wxSYS_ICON_X));
+#else
     EXPECT_EQ(frame->GetIcons().GetIconByIndex(0).GetWidth(), 256);
+#endif
     EXPECT_EQ(frame->GetSize().y, 500);
     EXPECT_EQ(frame->GetSize().x, std::max(800, frame->GetMinSize().x));
     EXPECT_EQ(frame->GetWindowStyle(), wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL);

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include <wx/uiaction.h>
+#ifdef __WXMSW__
+#include <wx/msw/wrapwin.h>
+#endif
 
 #include "PaneWriter.h"
 #include "Translation.h"
@@ -72,12 +75,21 @@ protected:
         DrainEvents(100);
     }
 
-    // A character event as wxGTK makes it for a key that carries a character beyond ASCII: no key
-    // code, only the character. wxUIActionSimulator cannot type such characters.
+    // A character event as the toolkit makes it for a key that carries a character beyond ASCII:
+    // wxGTK gives no key code, only the character; wxMSW gives the character's byte in the ANSI
+    // code page as the key code, or none when the code page has no byte for it.
+    // wxUIActionSimulator cannot type such characters.
     void FeedChar(wxUniChar ch)
     {
         wxKeyEvent event(wxEVT_CHAR);
+#ifdef __WXMSW__
+        const wchar_t wide = static_cast<wchar_t>(ch.GetValue());
+        char byte = 0;
+        const bool hasByte = wxConvLibc.FromWChar(&byte, 1, &wide, 1) != wxCONV_FAILED;
+        event.m_keyCode = hasByte ? static_cast<int>(static_cast<unsigned char>(byte)) : static_cast<int>(WXK_NONE);
+#else
         event.m_keyCode = WXK_NONE;
+#endif
         event.m_uniChar = ch;
         event.SetEventObject(m_frame->m_origText);
         EXPECT_EQ(TheApp().FilterEvent(event), wxEventFilter::Event_Skip);
@@ -199,6 +211,100 @@ TEST_F(TypingTest, CharactersBeyondAsciiConvertByTheirCodePageByte)
         ExpectState(c.left, c.right, {c.right});
     }
 }
+
+#ifdef __WXMSW__
+// The whole Windows road: a WM_CHAR message as the keyboard sends it, made into a character event by
+// wx, whose key code carries the character's byte in the ANSI code page (0 when there is none).
+TEST_F(TypingTest, WindowsCharacterMessagesCarryTheCodePageByte)
+{
+    const struct
+    {
+        wchar_t ch;
+        int keyCode;
+        std::string left;
+        std::string right;
+    } cases[] = {
+        {0x044F, 0xFF, "я", "0xFFFFFFFF"},
+        {0x0410, 0xC0, "А", "0xFFFFFFC0"},
+        {0x20AC, 0x88, "€", "0xFFFFFF88"},
+        {L'a', 'a', "a", "0x61"},
+        // Not in Windows-1251, though its value is below 0x100.
+        {0x00E9, 0, std::string(1, '\0'), "0x0"},
+        {0x4E2D, 0, std::string(1, '\0'), "0x0"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "U+" << std::hex << unsigned(c.ch));
+        Reset();
+        int keyCode = -1;
+        auto seeKey = [&keyCode](wxKeyEvent& event) {
+            keyCode = event.GetKeyCode();
+            event.Skip();
+        };
+        m_frame->m_origText->Bind(wxEVT_CHAR, seeKey);
+        ::SendMessageW(static_cast<HWND>(m_frame->m_origText->GetHWND()), WM_CHAR, c.ch, 1);
+        DrainEvents(20);
+        m_frame->m_origText->Unbind(wxEVT_CHAR, seeKey);
+        EXPECT_EQ(keyCode, c.keyCode);
+        ExpectState(c.left, c.right, {c.right});
+    }
+
+    // Whichever control has the focus gets the message and its character event; none loses the letter.
+    for (wxWindow* focus : {static_cast<wxWindow*>(m_frame->m_clearButton),
+                            static_cast<wxWindow*>(m_frame->m_origFontButton),
+                            static_cast<wxWindow*>(m_frame->m_inverseCheck)})
+    {
+        SCOPED_TRACE(U8(focus->GetClassInfo()->GetClassName()));
+        Reset();
+        ::SendMessageW(static_cast<HWND>(focus->GetHWND()), WM_CHAR, 0x044F, 1);
+        DrainEvents(20);
+        ExpectState("я", "0xFFFFFFFF", {"0xFFFFFFFF"});
+    }
+}
+#endif
+
+#ifdef __WXGTK__
+// wxGTK sends a Cyrillic letter typed while a button or the check box has the focus as a key-down alone
+// (key code 0, the letter in its Unicode key) and never as a character event; the letter still converts.
+// Where the focused window has an input method (the panes, the prefix field), the character event
+// follows and the key-down must be left alone, or the letter would convert twice.
+TEST_F(TypingTest, LettersTypedWhileAButtonHasTheFocusStillConvert)
+{
+    const struct
+    {
+        wxWindow* focus;
+        bool converts;
+    } cases[] = {
+        {m_frame->m_clearButton, true},
+        {m_frame->m_origFontButton, true},
+        {m_frame->m_inverseCheck, true},
+        {m_frame->m_origText, false},
+        {m_frame->m_prefixText, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(U8(c.focus->GetName()));
+        Reset();
+        wxKeyEvent down(wxEVT_KEY_DOWN);
+        down.m_keyCode = WXK_NONE;
+        down.m_uniChar = wxUniChar(0x044F);
+        down.SetEventObject(c.focus);
+        EXPECT_EQ(TheApp().FilterEvent(down), wxEventFilter::Event_Skip);
+        if (c.converts)
+            ExpectState("я", "0xFFFFFFFF", {"0xFFFFFFFF"});
+        else
+            ExpectState("", "", {});
+    }
+    // A key-down of a Latin letter is always followed by its character event.
+    Reset();
+    wxKeyEvent latin(wxEVT_KEY_DOWN);
+    latin.m_keyCode = 'A';
+    latin.m_uniChar = wxUniChar('A');
+    latin.SetEventObject(m_frame->m_clearButton);
+    TheApp().FilterEvent(latin);
+    ExpectState("", "", {});
+}
+#endif
 
 TEST_F(TypingTest, BackspaceTakesBackTheCharacterBeforeTheInsertionPoint)
 {
