@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the normal build, then a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Window tests run in Xvfb.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets. Window tests run in Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -16,7 +16,14 @@ cmake --build build-asan -j"$(nproc)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# GTK's accessibility bridge would talk to a D-Bus session that Xvfb does not have and leave its
+# connection behind; it is no part of what the tests check, and D-Bus is not for the suppression file.
+export NO_AT_BRIDGE=1
 "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure --no-tests=error -j2
+unset NO_AT_BRIDGE
+
+# The fuzz targets, a bounded number of inputs each (scripts/fuzz.sh SECONDS runs them for longer).
+bash scripts/fuzz.sh --runs 20000
 
 # The Windows build and its tests under Wine, when the dependency cache it needs is already on this
 # machine; filling the cache takes the better part of an hour, so only `scripts/build-windows` does that.

@@ -33,8 +33,8 @@ void TakeBackCharacter(QuarnelFrame& frame)
 
     const long offset = static_cast<long>(ChunkOffset(frame.m_history, static_cast<size_t>(c)));
     const long length = static_cast<long>(frame.m_history[c].length());
-    frame.m_origText->Remove(c, c + 1);
-    frame.m_transText->Remove(offset, offset + length);
+    RemoveFromPane(frame.m_origText, c, c + 1);
+    RemoveFromPane(frame.m_transText, offset, offset + length);
     frame.EraseHistory(static_cast<int>(c), static_cast<int>(c) + 1);
 }
 

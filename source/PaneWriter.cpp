@@ -1,7 +1,246 @@
-// Pane writes in one batch.
+// Pane writes and removals in one batch, keeping every text object of a pane short and every long
+// paragraph quick to lay out.
 #include "PaneWriter.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "PaneParagraph.h"
 #include "Platform.h"
+
+namespace
+{
+// The invisible mark that tells neighbouring text objects apart. The control merges neighbours whose
+// attributes and properties are equal, so two neighbours that must stay apart get different marks;
+// properties change neither the look of the text nor what GetStyle reports.
+const wxString& MarkName()
+{
+    static const wxString name(wxS("tabloom-piece"));
+    return name;
+}
+
+// How much text goes to the control in one piece.
+constexpr size_t kWriteBatchLength = 65536;
+
+bool IsLowSurrogate(const wxUniChar& ch)
+{
+    return ch.GetValue() >= 0xDC00 && ch.GetValue() < 0xE000;
+}
+
+int MarkOf(const wxRichTextObject* object)
+{
+    const wxRichTextProperties& properties = object->GetProperties();
+    return properties.HasProperty(MarkName()) ? static_cast<int>(properties.GetPropertyLong(MarkName())) : 0;
+}
+
+void SetMark(wxRichTextObject* object, int mark)
+{
+    if (MarkOf(object) == mark)
+        return;
+    if (mark == 0)
+        object->GetProperties().Remove(MarkName());
+    else
+        object->GetProperties().SetProperty(MarkName(), static_cast<long>(mark));
+}
+
+// Three marks always leave one that differs from both neighbours.
+int ChooseMark(int current, int notThis, int norThis)
+{
+    if (current != notThis && current != norThis)
+        return current;
+    for (int mark = 0;; ++mark)
+        if (mark != notThis && mark != norThis)
+            return mark;
+}
+
+size_t LengthOf(const wxRichTextPlainText* object)
+{
+    return object->GetText().length();
+}
+
+bool SameLook(const wxRichTextPlainText* a, const wxRichTextPlainText* b)
+{
+    return wxTextAttrEq(a->GetAttributes(), b->GetAttributes());
+}
+
+// What the control's Defragment decides for two neighbours.
+bool Merge(const wxRichTextPlainText* a, const wxRichTextPlainText* b)
+{
+    return !a->IsEmpty() && SameLook(a, b) && a->GetProperties() == b->GetProperties();
+}
+
+// Cuts every text object longer than the limit into objects of the limit, returning the paragraph's
+// text objects in order; `fresh` marks the ones that were cut.
+std::vector<wxRichTextPlainText*> CutLongObjects(wxRichTextParagraph* paragraph, std::vector<bool>& fresh)
+{
+    std::vector<wxRichTextPlainText*> objects;
+    fresh.clear();
+    wxRichTextObjectList& children = paragraph->GetChildren();
+    for (auto node = children.GetFirst(); node; node = node->GetNext())
+    {
+        auto* object = wxDynamicCast(node->GetData(), wxRichTextPlainText);
+        if (!object)
+            return {};
+        objects.push_back(object);
+        fresh.push_back(false);
+        if (LengthOf(object) <= kPaneTextObjectLength)
+            continue;
+
+        fresh.back() = true;
+        const wxString text = object->GetText();
+        // Where strings are UTF-16, a surrogate pair stays in one object, to be measured as one character.
+        auto cutAfter = [&](size_t at) {
+            const size_t end = std::min(at + kPaneTextObjectLength, text.length());
+            return end < text.length() && IsLowSurrogate(text[end]) ? end - 1 : end;
+        };
+        size_t at = cutAfter(0);
+        object->SetText(text.Left(at));
+        while (at < text.length())
+        {
+            const size_t end = cutAfter(at);
+            auto* part = new wxRichTextPlainText(text.Mid(at, end - at));
+            at = end;
+            part->SetAttributes(object->GetAttributes());
+            part->SetProperties(object->GetProperties());
+            part->SetParent(paragraph);
+            node = node->GetNext() ? children.Insert(node->GetNext(), part) : children.Append(part);
+            objects.push_back(part);
+            fresh.push_back(true);
+        }
+    }
+    return objects;
+}
+
+// Gives the objects in [first, last] marks so that each joins its same-looking left neighbour while
+// the two together stay within the limit, and otherwise stays apart from it; the objects outside keep
+// theirs, except that the one after the range is re-marked if it would grow too long by merging.
+void MarkObjects(const std::vector<wxRichTextPlainText*>& objects, size_t first, size_t last)
+{
+    const wxRichTextPlainText* run = nullptr;
+    size_t runLength = 0;
+    if (first > 0)
+    {
+        size_t start = first - 1;
+        while (start > 0 && Merge(objects[start - 1], objects[start]))
+            --start;
+        for (size_t i = start; i < first; ++i)
+            runLength += LengthOf(objects[i]);
+        run = objects[first - 1];
+        if (run->IsEmpty())
+            run = nullptr;
+    }
+
+    for (size_t i = first; i <= last; ++i)
+    {
+        wxRichTextPlainText* object = objects[i];
+        // An empty object goes at the next layout; it joins nothing.
+        if (object->IsEmpty())
+            continue;
+        const bool sameLook = run && SameLook(run, object);
+        if (sameLook && runLength + LengthOf(object) <= kPaneTextObjectLength)
+        {
+            SetMark(object, MarkOf(run));
+            runLength += LengthOf(object);
+        }
+        else
+        {
+            const int notThis = sameLook ? MarkOf(run) : -1;
+            SetMark(object, ChooseMark(MarkOf(object), notThis, -1));
+            runLength = LengthOf(object);
+        }
+        run = object;
+    }
+
+    size_t next = last + 1;
+    while (next < objects.size() && objects[next]->IsEmpty())
+        ++next;
+    if (!run || next >= objects.size() || !Merge(run, objects[next]))
+        return;
+    size_t rightLength = LengthOf(objects[next]);
+    for (size_t i = next + 1; i < objects.size() && Merge(objects[i - 1], objects[i]); ++i)
+        rightLength += LengthOf(objects[i]);
+    if (runLength + rightLength <= kPaneTextObjectLength)
+        return;
+    const int after = next + 1 < objects.size() && SameLook(objects[next], objects[next + 1])
+                          ? MarkOf(objects[next + 1])
+                          : -1;
+    SetMark(objects[next], ChooseMark(MarkOf(objects[next]), MarkOf(run), after));
+}
+
+// Puts a paragraph's children into a PaneParagraph that takes its place at `node`.
+void AdoptParagraph(wxRichTextObjectList::compatibility_iterator node, wxRichTextParagraph* paragraph)
+{
+    auto* adopted = new PaneParagraph;
+    adopted->SetParent(paragraph->GetParent());
+    adopted->SetAttributes(paragraph->GetAttributes());
+    adopted->SetProperties(paragraph->GetProperties());
+    adopted->SetRange(paragraph->GetRange());
+    wxRichTextObjectList& children = paragraph->GetChildren();
+    for (wxRichTextObject* child : children)
+    {
+        child->SetParent(adopted);
+        adopted->GetChildren().Append(child);
+    }
+    children.Clear();
+    node->SetData(adopted);
+    paragraph->Dereference();
+    adopted->Invalidate(wxRICHTEXT_ALL);
+}
+
+// Makes the paragraphs around positions [from, to] of the pane PaneParagraphs, and brings the long
+// ones back to short text objects.
+void KeepObjectsShort(wxRichTextCtrl* pane, long from, long to)
+{
+    wxRichTextParagraphLayoutBox* box = pane->GetFocusObject();
+    wxRichTextParagraph* paragraph = box->GetParagraphAtPosition(std::max(0L, from - 1));
+    if (!paragraph)
+        return;
+    auto node = box->GetChildren().Find(paragraph);
+    bool anyCut = false;
+    for (; node; node = node->GetNext())
+    {
+        paragraph = wxDynamicCast(node->GetData(), wxRichTextParagraph);
+        if (!paragraph)
+            break;
+        const wxRichTextRange range = paragraph->GetRange();
+        // The paragraph after the insertion point as well: a write that ends with a line end leaves
+        // the insertion point before the paragraph it made.
+        if (range.GetStart() > to + 1)
+            break;
+        // PaneParagraph has no class information of its own, so that the control treats it as any
+        // paragraph; only C++ can tell it apart.
+        if (!dynamic_cast<PaneParagraph*>(paragraph))
+            AdoptParagraph(node, paragraph);
+        paragraph = static_cast<wxRichTextParagraph*>(node->GetData());
+        // A paragraph no longer than the limit cannot hold a text object past it.
+        if (range.GetLength() - 1 <= static_cast<long>(kPaneTextObjectLength))
+            continue;
+
+        std::vector<bool> fresh;
+        const std::vector<wxRichTextPlainText*> objects = CutLongObjects(paragraph, fresh);
+        if (objects.empty())
+            continue;
+        // The objects that the edit touched and every object just cut, with their neighbours.
+        size_t first = objects.size(), last = 0;
+        long position = range.GetStart();
+        for (size_t i = 0; i < objects.size(); ++i)
+        {
+            const long length = static_cast<long>(LengthOf(objects[i]));
+            if (fresh[i] || (position + length - 1 >= from - 1 && position <= to))
+            {
+                first = std::min(first, i);
+                last = std::max(last, i);
+            }
+            anyCut = anyCut || fresh[i];
+            position += length;
+        }
+        if (first < objects.size())
+            MarkObjects(objects, first > 0 ? first - 1 : 0, std::min(last + 1, objects.size() - 1));
+    }
+    if (anyCut)
+        box->UpdateRanges();
+}
+}
 
 void WriteToPane(wxRichTextCtrl* pane, const wxString& text)
 {
@@ -10,7 +249,49 @@ void WriteToPane(wxRichTextCtrl* pane, const wxString& text)
     // The panes are never undone, and an undo record of a big load would double its memory.
     pane->BeginSuppressUndo();
     pane->Freeze();
-    pane->WriteText(text);
+    const long start = pane->GetInsertionPoint();
+    // The control builds a write as paragraphs of its own and then copies them into the pane, three
+    // times the memory of what it finally holds; written in batches, a big text costs that only per
+    // batch. Each batch goes on at the insertion point that the one before left, which is where a
+    // single write would have put its text only when the batch does not end with a line end: after
+    // one, the control leaves the insertion point before the paragraph it made. So batches end just
+    // before a line end, and never inside a CR LF pair or a surrogate pair.
+    for (size_t at = 0; at < text.length();)
+    {
+        size_t end = text.length();
+        if (at + kWriteBatchLength < text.length())
+        {
+            end = text.rfind(wxS('\n'), at + kWriteBatchLength);
+            if (end == wxString::npos || end <= at + kWriteBatchLength / 2)
+                end = at + kWriteBatchLength;
+            auto splits = [&](size_t i) {
+                return !(text[i - 1] == wxS('\r') || text[i - 1] == wxS('\n') || IsLowSurrogate(text[i]));
+            };
+            while (end > at && !splits(end))
+                --end;
+            if (end == at)
+                end = text.length();
+        }
+        pane->WriteText(text.substr(at, end - at));
+        at = end;
+    }
+    KeepObjectsShort(pane, start, pane->GetInsertionPoint());
+    // Thawing lays the pane out once and repaints it.
+    pane->Thaw();
+    RepaintFrame(pane);
+    pane->EndSuppressUndo();
+}
+
+void RemoveFromPane(wxRichTextCtrl* pane, long from, long to)
+{
+    if (to <= from)
+        return;
+    pane->BeginSuppressUndo();
+    pane->Freeze();
+    // What wxRichTextCtrl::Remove does, with the objects put right before the layout.
+    pane->SelectNone();
+    pane->GetFocusObject()->DeleteRangeWithUndo(wxRichTextRange(from, to - 1), pane, &pane->GetBuffer());
+    KeepObjectsShort(pane, from, from);
     pane->Thaw();
     RepaintFrame(pane);
     pane->EndSuppressUndo();

@@ -1,8 +1,20 @@
-// The one way text enters a pane: every write, typed, pasted or loaded, goes through here.
+// The one way text enters or leaves a pane: every write, typed, pasted or loaded, and every removal
+// goes through here, which keeps any amount of text quick to show and to edit.
 #pragma once
+
+#include <cstddef>
 
 #include <wx/richtext/richtextctrl.h>
 
 // Inserts `text` at the pane's insertion point and leaves the insertion point after it, exactly as
 // wxRichTextCtrl::WriteText does, but as one batch: the pane is frozen and keeps no undo record.
 void WriteToPane(wxRichTextCtrl* pane, const wxString& text);
+
+// Removes the characters at positions from to to-1, as wxRichTextCtrl::Remove does.
+void RemoveFromPane(wxRichTextCtrl* pane, long from, long to);
+
+// The most characters one text object of a pane holds. The control measures a text object in one
+// piece, with widths that wrap around past 2^21 pixels, and measures all of a paragraph's objects
+// again whenever the paragraph changes; a pane's text is therefore kept as objects of at most this
+// many characters, which neighbouring objects' differing invisible marks keep from being merged.
+constexpr size_t kPaneTextObjectLength = 512;

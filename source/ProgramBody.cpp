@@ -248,6 +248,7 @@ void QuarnelFrame::MirrorSelection()
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/utils.h>
 
 #include "PaneWriter.h"
 
@@ -453,15 +454,21 @@ void QuarnelFrame::OnLoadSource(wxCommandEvent&)
         ShowFileError(path);
         return;
     }
-    std::string bytes;
-    const bool complete = ReadAllBytes(in, bytes);
-    in.close();
+    bool complete = true;
+    {
+        // A file of a megabyte takes a few seconds; the handler lets no event through meanwhile, not
+        // even a progress dialog's, so the pointer is what shows that work goes on.
+        wxBusyCursor busy;
+        std::string bytes;
+        complete = ReadAllBytes(in, bytes);
+        in.close();
 
-    m_origText->SetValue(wxEmptyString);
-    ConvertedText converted;
-    // Nothing can edit the prefix field while this handler runs, so one read serves every byte.
-    ConvertSourceBytes(bytes.data(), bytes.size(), m_tableLoaded, m_table, GetPrefix(), converted);
-    AppendConverted(*this, converted);
+        m_origText->SetValue(wxEmptyString);
+        ConvertedText converted;
+        // Nothing can edit the prefix field while this handler runs, so one read serves every byte.
+        ConvertSourceBytes(bytes.data(), bytes.size(), m_tableLoaded, m_table, GetPrefix(), converted);
+        AppendConverted(*this, converted);
+    }
     if (!complete)
         ShowFileError(path);
 }
@@ -471,17 +478,21 @@ void QuarnelFrame::OnSaveTranslation(wxCommandEvent&)
     wxString path;
     if (!AskForFile(this, kSaveMessage, kTextWildcard, wxFD_SAVE, path))
         return;
-    const wxString text = m_transText->GetValue();
+    wxString text;
     std::string narrow;
     size_t badIndex = 0;
-    // Everything is converted before the file is touched: a character without a byte would otherwise
-    // cost the user the file's old contents for nothing.
-    if (!NarrowString(text, narrow, &badIndex))
+    bool narrowed = false, saved = false;
     {
-        ShowUnsavableCharacter(text, badIndex, path);
-        return;
+        wxBusyCursor busy;
+        text = m_transText->GetValue();
+        // Everything is converted before the file is touched: a character without a byte would otherwise
+        // cost the user the file's old contents for nothing.
+        narrowed = NarrowString(text, narrow, &badIndex);
+        saved = narrowed && ReplaceFileContents(path, WithLineEnds(narrow));
     }
-    if (!ReplaceFileContents(path, WithLineEnds(narrow)))
+    if (!narrowed)
+        ShowUnsavableCharacter(text, badIndex, path);
+    else if (!saved)
         ShowFileError(path);
 }
 
@@ -490,6 +501,7 @@ void QuarnelFrame::OnPaste(wxCommandEvent&)
     wxString text;
     if (!ReadClipboardText(text))
         return;
+    wxBusyCursor busy;
     ConvertedText converted;
     // Nothing can edit the prefix field while this handler runs, so one read serves every character.
     ConvertPastedText(text, m_tableLoaded, m_table, GetPrefix(), converted);

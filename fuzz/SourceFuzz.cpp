@@ -1,0 +1,86 @@
+// Fuzzes the conversion of a source file's bytes, with and without a table: one history entry and
+// one left-pane character per byte, each entry the chunk the rule gives for that byte alone, the
+// right pane's text the entries joined, and a second load appending behind the first.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "FuzzCheck.h"
+#include "FuzzText.h"
+#include "NarrowText.h"
+#include "Translation.h"
+
+namespace
+{
+
+// The chunk of a byte by the rule, written out independently of the core.
+wxString ExpectedChunk(bool tableLoaded, const CharTable& table, unsigned char b, const wxString& prefix)
+{
+    if (!tableLoaded)
+    {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(static_cast<int>(static_cast<signed char>(b))));
+        return prefix + wxString::FromAscii(hex);
+    }
+    const auto it = table.find(std::string(1, static_cast<char>(b)));
+    if (it == table.end())
+        return wxString(static_cast<wchar_t>(IsByteDefined(b) ? CharOfByte(b) : '?'));
+    for (const char c : it->second)
+    {
+        if (!IsByteDefined(static_cast<unsigned char>(c)))
+            return prefix;
+    }
+    std::wstring code;
+    for (const char c : it->second)
+        code.push_back(static_cast<wchar_t>(CharOfByte(static_cast<unsigned char>(c))));
+    return prefix + wxString(code);
+}
+
+void CheckLoad(const std::string& bytes, bool tableLoaded, const CharTable& table, const wxString& prefix,
+               ConvertedText& out)
+{
+    const ConvertedText before = out;
+    ConvertSourceBytes(bytes.data(), bytes.size(), tableLoaded, table, prefix, out);
+
+    FUZZ_CHECK(out.chunks.size() == before.chunks.size() + bytes.size());
+    FUZZ_CHECK(out.echo.length() == before.echo.length() + bytes.size());
+    FUZZ_CHECK(out.echo.substr(0, before.echo.length()) == before.echo);
+    FUZZ_CHECK(out.output == before.output + Joined(out.chunks, before.chunks.size()));
+    for (size_t i = 0; i < before.chunks.size(); ++i)
+        FUZZ_CHECK(out.chunks[i] == before.chunks[i]);
+
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        const char byte = bytes[i];
+        const unsigned char b = static_cast<unsigned char>(byte);
+        const wxString& chunk = out.chunks[before.chunks.size() + i];
+        FUZZ_CHECK(chunk == OutputChunk(tableLoaded, table, byte, WidenByte(byte), prefix));
+        FUZZ_CHECK(chunk == ExpectedChunk(tableLoaded, table, b, prefix));
+        const wchar_t echo = IsByteDefined(b) ? static_cast<wchar_t>(CharOfByte(b)) : L'?';
+        FUZZ_CHECK(out.echo[before.echo.length() + i] == echo);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
+{
+    FuzzedDataProvider provider(data, size);
+    const bool tableLoaded = provider.ConsumeBool();
+    const bool inverse = provider.ConsumeBool();
+    const wxString prefix = FuzzPrefix(provider);
+    CharTable table;
+    std::istringstream tableFile(provider.ConsumeRandomLengthString(512));
+    ReadTable(tableFile, "=", inverse, table);
+    const std::string first = provider.ConsumeRandomLengthString(256);
+    const std::string second = provider.ConsumeRemainingBytesAsString();
+
+    ConvertedText out;
+    CheckLoad(first, tableLoaded, table, prefix, out);
+    CheckLoad(second, tableLoaded, table, prefix, out);
+    return 0;
+}

@@ -1,0 +1,675 @@
+// Line layout of a pane's paragraphs over remembered text measurements.
+#include "PaneParagraph.h"
+
+#include <algorithm>
+
+#include <wx/dc.h>
+#include <wx/time.h>
+
+namespace
+{
+// Text effects that change what a text object measures.
+constexpr int kMeasuredEffects = wxTEXT_ATTR_EFFECT_CAPITALS | wxTEXT_ATTR_EFFECT_SMALL_CAPITALS |
+                                 wxTEXT_ATTR_EFFECT_SUPERSCRIPT | wxTEXT_ATTR_EFFECT_SUBSCRIPT;
+}
+
+bool PaneParagraph::Layout(wxDC& dc, wxRichTextDrawingContext& context, const wxRect& rect, const wxRect& parentRect,
+                           int style)
+{
+    if (rect.width <= 0 || !CanLayOutQuickly())
+    {
+        m_lineRecords.clear();
+        return wxRichTextParagraph::Layout(dc, context, rect, parentRect, style);
+    }
+
+    // The library sets the position first: a tab's width depends on where its object starts.
+    SetPosition(rect.GetPosition());
+    if (!MeasurePieces(dc, context, rect, parentRect))
+    {
+        m_lineRecords.clear();
+        return wxRichTextParagraph::Layout(dc, context, rect, parentRect, style);
+    }
+
+    LayOutQuickly(dc, context, rect);
+    ++m_quickLayouts;
+    return true;
+}
+
+bool PaneParagraph::LayoutToBestSize(wxDC& dc, wxRichTextDrawingContext& context, wxRichTextBuffer* buffer,
+                                     const wxRichTextAttr& parentAttr, const wxRichTextAttr& attr,
+                                     const wxRect& availableParentSpace, const wxRect& availableContainerSpace,
+                                     int style)
+{
+    if (!attr.GetTextBoxAttr().IsDefault())
+        return wxRichTextParagraph::LayoutToBestSize(dc, context, buffer, parentAttr, attr, availableParentSpace,
+                                                     availableContainerSpace, style);
+    // Without box attributes the space is the parent's as it is. The library would lay a paragraph out
+    // a second time at the width of its widest line when that is narrower than the space; its text
+    // then fits on one line as before, so the second layout changes nothing and is left out.
+    return Layout(dc, context, availableParentSpace, availableContainerSpace, style);
+}
+
+// Lines made by this class's layout follow each other down the page, in text order.
+bool PaneParagraph::LinesAreOwn() const
+{
+    return m_cachedLines.size() >= 64 && m_lineRecords.size() == m_cachedLines.size();
+}
+
+bool PaneParagraph::Draw(wxDC& dc, wxRichTextDrawingContext& context, const wxRichTextRange& range,
+                         const wxRichTextSelection& selection, const wxRect& rect, int descent, int style)
+{
+    // A bullet is drawn beside the first line, which the library finds in the list of lines.
+    if (!LinesAreOwn() || (style & wxRICHTEXT_DRAW_IGNORE_CACHE) ||
+        GetCombinedAttributes().GetBulletStyle() != wxTEXT_ATTR_BULLET_STYLE_NONE)
+        return wxRichTextParagraph::Draw(dc, context, range, selection, rect, descent, style);
+
+    // The lines that the library itself would find on the screen, and only those.
+    const int top = rect.y - GetPosition().y;
+    const int bottom = rect.y + rect.height - GetPosition().y;
+    auto first = std::lower_bound(m_cachedLines.begin(), m_cachedLines.end(), top, [](const wxRichTextLine* line, int y) {
+        return line->GetPosition().y + line->GetSize().y < y;
+    });
+    auto last = std::upper_bound(first, m_cachedLines.end(), bottom,
+                                 [](int y, const wxRichTextLine* line) { return y < line->GetPosition().y; });
+    wxRichTextLineVector visible;
+    visible.reserve(static_cast<size_t>(last - first));
+    for (auto it = first; it != last; ++it)
+        visible.push_back(*it);
+    m_cachedLines.swap(visible);
+    const bool drawn = wxRichTextParagraph::Draw(dc, context, range, selection, rect, descent, style);
+    m_cachedLines.swap(visible);
+    return drawn;
+}
+
+bool PaneParagraph::FindPosition(wxDC& dc, wxRichTextDrawingContext& context, long index, wxPoint& pt, int* height,
+                                 bool forceLineStart)
+{
+    if (!LinesAreOwn() || index < GetRange().GetStart() || index >= GetRange().GetEnd())
+        return wxRichTextParagraph::FindPosition(dc, context, index, pt, height, forceLineStart);
+
+    // The line that holds the position, and the one after it, which the library looks at when the
+    // position ends a line.
+    const long relative = index - GetRange().GetStart();
+    auto after = std::upper_bound(m_cachedLines.begin(), m_cachedLines.end(), relative,
+                                  [](long at, const wxRichTextLine* line) { return at < line->GetRange().GetStart(); });
+    if (after == m_cachedLines.begin())
+        return wxRichTextParagraph::FindPosition(dc, context, index, pt, height, forceLineStart);
+    wxRichTextLineVector near;
+    near.push_back(*(after - 1));
+    if (after != m_cachedLines.end())
+        near.push_back(*after);
+    m_cachedLines.swap(near);
+    const bool found = wxRichTextParagraph::FindPosition(dc, context, index, pt, height, forceLineStart);
+    m_cachedLines.swap(near);
+    return found;
+}
+
+bool PaneParagraph::CanLayOutQuickly() const
+{
+    if (!GetBuffer() || m_children.IsEmpty())
+        return false;
+    const wxRichTextParagraphLayoutBox* container = GetContainer();
+    if (container && container->GetFloatingObjectCount() > 0)
+        return false;
+    const wxRichTextAttr attr = GetCombinedAttributes();
+    if (attr.GetBulletStyle() != wxTEXT_ATTR_BULLET_STYLE_NONE)
+        return false;
+    for (const wxRichTextObject* child : m_children)
+    {
+        const auto* text = wxDynamicCast(child, wxRichTextPlainText);
+        if (!text || !text->IsShown() || text->IsFloating())
+            return false;
+        // An empty object is laid out as the library does only when it is the paragraph's only one.
+        if (text->IsEmpty() && m_children.GetCount() > 1)
+            return false;
+    }
+    return true;
+}
+
+// wxGTK asks the X server for the resolution on every call, so it is asked at most once a second; a
+// window moved to a screen of another resolution is laid out with the new one from then on.
+int PaneParagraph::Pixels(wxDC& dc, int tenthsOfMillimetre) const
+{
+    if (tenthsOfMillimetre == 0)
+        return 0;
+    static wxLongLong askedAt;
+    static int ppi = 0;
+    const wxLongLong now = wxGetLocalTimeMillis();
+    if (ppi == 0 || now - askedAt > 1000 || now < askedAt)
+    {
+        ppi = dc.GetPPI().x;
+        askedAt = now;
+    }
+    double scale = 1.0;
+    if (GetBuffer())
+        scale = GetBuffer()->GetScale() / GetBuffer()->GetDimensionScale();
+    return ConvertTenthsMMToPixels(ppi, tenthsOfMillimetre, scale);
+}
+
+// The outer size of a box around `content`; without box attributes that is the content's own.
+void PaneParagraph::SetBoxSize(wxDC& dc, const wxRichTextAttr& attr, const wxRect& content, wxSize& size) const
+{
+    if (attr.GetTextBoxAttr().IsDefault())
+    {
+        size = content.GetSize();
+        return;
+    }
+    wxRect marginRect, borderRect, contentRect(content), paddingRect, outlineRect;
+    GetBoxRects(dc, GetBuffer(), attr, marginRect, borderRect, contentRect, paddingRect, outlineRect);
+    size = marginRect.GetSize();
+}
+
+bool PaneParagraph::MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, const wxRect& rect,
+                                  const wxRect& parentRect)
+{
+    double scale = 1.0, unusedScale = 1.0;
+    dc.GetUserScale(&scale, &unusedScale);
+
+    std::unordered_map<const wxRichTextObject*, Measure> kept;
+    kept.reserve(m_children.GetCount());
+    m_pieces.clear();
+    m_pieces.reserve(m_children.GetCount());
+
+    // Neighbouring objects mostly share their attributes, so the font is looked up once per run.
+    bool haveAttributes = false;
+    wxRichTextAttr lastAttributes;
+    wxFont font;
+    int effects = 0;
+
+    int width = 0;
+    for (wxRichTextObject* child : m_children)
+    {
+        auto* object = static_cast<wxRichTextPlainText*>(child);
+        if (!haveAttributes || !(object->GetAttributes() == lastAttributes))
+        {
+            lastAttributes = object->GetAttributes();
+            wxRichTextAttr textAttr(GetCombinedAttributes(lastAttributes));
+            object->AdjustAttributes(textAttr, context);
+            font = GetBuffer()->GetFontTable().FindFont(textAttr);
+            effects = textAttr.HasTextEffects() ? (textAttr.GetTextEffects() & kMeasuredEffects) : 0;
+            haveAttributes = true;
+        }
+
+        const wxString& text = object->GetText();
+        Measure measure;
+        if (text.empty())
+        {
+            // The library never measures an empty object: it lays it out at whatever size it was left with.
+            measure.size = object->GetCachedSize();
+            measure.descent = object->GetDescent();
+            const Measure& stored = kept.emplace(object, std::move(measure)).first->second;
+            m_pieces.push_back({object, object->GetRange().GetStart(), object->GetRange().GetEnd(), &stored, width, false});
+            continue;
+        }
+        auto found = m_measures.find(object);
+        const bool known = found != m_measures.end() && found->second.text == text && found->second.font == font &&
+                           found->second.effects == effects && found->second.scale == scale &&
+                           (!found->second.hasTab || found->second.relativeX == width);
+        if (known)
+        {
+            measure = std::move(found->second);
+        }
+        else
+        {
+            wxArrayInt extents;
+            wxSize size;
+            int descent = 0;
+            if (!object->GetRangeSize(object->GetRange(), size, descent, dc, context,
+                                      wxRICHTEXT_UNFORMATTED | wxRICHTEXT_CACHE_SIZE,
+                                      wxPoint(rect.x + width, rect.y), parentRect.GetSize(), &extents) ||
+                extents.size() != text.length())
+                return false;
+            measure.text = text;
+            measure.font = font;
+            measure.effects = effects;
+            measure.scale = scale;
+            measure.relativeX = width;
+            measure.hasTab = text.find(wxS('\t')) != wxString::npos;
+            measure.hasBreak = text.find(wxRichTextLineBreakChar) != wxString::npos;
+            measure.size = size;
+            measure.descent = descent;
+            measure.extents.assign(extents.begin(), extents.end());
+        }
+        if (measure.hasBreak)
+            return false;
+
+        // What the library's own measuring pass leaves on each object.
+        object->SetCachedSize(measure.size);
+        object->SetDescent(measure.descent);
+
+        const Measure& stored = kept.emplace(object, std::move(measure)).first->second;
+        m_pieces.push_back(
+            {object, object->GetRange().GetStart(), object->GetRange().GetEnd(), &stored, width, !known});
+        width += stored.extents.empty() ? 0 : stored.extents.back();
+    }
+    m_measures.swap(kept);
+    return true;
+}
+
+size_t PaneParagraph::PieceAt(long position, size_t from) const
+{
+    auto it = std::upper_bound(m_pieces.begin() + from, m_pieces.end(), position,
+                               [](long pos, const Piece& piece) { return pos < piece.start; });
+    return it == m_pieces.begin() ? 0 : static_cast<size_t>(it - m_pieces.begin()) - 1;
+}
+
+int PaneParagraph::ExtentAt(long position) const
+{
+    const Piece& piece = m_pieces[PieceAt(position, 0)];
+    return piece.offset + piece.measure->extents[position - piece.start];
+}
+
+int PaneParagraph::RangeWidth(long from, long to) const
+{
+    const int left = from > GetRange().GetStart() ? ExtentAt(from - 1) : 0;
+    return ExtentAt(to) - left;
+}
+
+// The line height and descent that wxRichTextParagraph::GetRangeSize gives with wxRICHTEXT_HEIGHT_ONLY.
+void PaneParagraph::RangeHeight(long from, long to, int& height, int& descent) const
+{
+    int maxDescent = 0, maxAscent = 0, maxLineHeight = 0;
+    height = 0;
+    for (size_t i = PieceAt(from, 0); i < m_pieces.size() && m_pieces[i].start <= to; ++i)
+    {
+        const Piece& piece = m_pieces[i];
+        if (from > piece.end)
+            continue;
+        const int childDescent = piece.measure->descent;
+        const int childHeight = piece.measure->size.y;
+        if (childDescent == 0)
+        {
+            maxLineHeight = std::max(maxLineHeight, childHeight);
+        }
+        else
+        {
+            maxDescent = std::max(maxDescent, childDescent);
+            maxAscent = std::max(maxAscent, childHeight - childDescent);
+        }
+        maxLineHeight = std::max(maxLineHeight, maxAscent + maxDescent);
+        height = std::max(height, maxLineHeight);
+        descent = maxDescent;
+    }
+}
+
+// wxRichTextParagraph::FindWrapPosition over the remembered extents: the last position that still fits,
+// moved back to the last space or tab before it when there is one.
+long PaneParagraph::FindWrap(long from, long to, int availableWidth) const
+{
+    long breakPosition = to;
+    const int widthBefore = from > GetRange().GetStart() ? ExtentAt(from - 1) : 0;
+    size_t index = PieceAt(from, 0);
+    for (long i = from; i <= to; ++i)
+    {
+        while (m_pieces[index].end < i)
+            ++index;
+        const Piece& piece = m_pieces[index];
+        if (piece.offset + piece.measure->extents[i - piece.start] - widthBefore > availableWidth)
+        {
+            breakPosition = i - 1;
+            break;
+        }
+    }
+    for (long i = breakPosition; i >= from; --i)
+    {
+        while (m_pieces[index].start > i)
+            --index;
+        const Piece& piece = m_pieces[index];
+        const wxChar ch = piece.measure->text[i - piece.start];
+        if (ch == wxS(' ') || ch == wxS('\t'))
+            return i;
+    }
+    return breakPosition;
+}
+
+// The line-breaking loop of wxRichTextParagraph::Layout (partial text extents, no floating objects,
+// no forced line breaks, plain text only), step for step, so that lines come out as the library's.
+void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, const wxRect& rect)
+{
+    wxRichTextBuffer* buffer = GetBuffer();
+
+    if (wxRichTextBuffer::GetFloatingLayoutMode() && GetContainer() && GetContainer()->GetFloatCollector() &&
+        m_impactedByFloatingObjects == -1)
+    {
+        // Without floating objects the collector's lowest edge is 0.
+        m_impactedByFloatingObjects = rect.GetTop() <= 0 ? 1 : 0;
+    }
+
+    wxRichTextAttr attr = GetCombinedAttributes();
+    AdjustAttributes(attr, context);
+
+    const int spaceBeforePara = Pixels(dc, attr.GetParagraphSpacingBefore());
+    const int spaceAfterPara = Pixels(dc, attr.GetParagraphSpacingAfter());
+    const int leftIndent = Pixels(dc, attr.GetLeftIndent());
+    const int leftSubIndent = Pixels(dc, attr.GetLeftSubIndent());
+    const int rightIndent = Pixels(dc, attr.GetRightIndent());
+
+    int lineSpacing = 0;
+    if (attr.HasLineSpacing() && attr.GetLineSpacing() > 0 && attr.HasFont())
+    {
+        wxFont font(buffer->GetFontTable().FindFont(attr));
+        if (font.IsOk())
+        {
+            dc.SetFont(font);
+            lineSpacing = static_cast<int>(double(dc.GetCharHeight()) * (double(attr.GetLineSpacing()) / 10.0 - 1.0));
+        }
+    }
+
+    const int startPositionFirstLine = leftIndent;
+    const int startPositionSubsequentLines = leftIndent + leftSubIndent;
+    const long paraStart = GetRange().GetStart();
+    const long paraEnd = GetRange().GetEnd();
+
+    // Where the text changed since the last layout: the first object that differs, and from the end,
+    // the objects that are the same ones, with the same text, only moved.
+    const Spacing spacing{rect.width, spaceBeforePara, spaceAfterPara, leftIndent, leftSubIndent, rightIndent,
+                          lineSpacing};
+    const bool canReuse = spacing == m_lastSpacing && m_lastWidth >= 0 && !m_lineRecords.empty() &&
+                          m_lineRecords.size() == m_cachedLines.size();
+    auto sameObject = [&](const Piece& piece, const PieceKey& key, long shift, int widthShift) {
+        return !piece.measured && piece.object == key.object && piece.start - paraStart == key.start + shift &&
+               piece.end - piece.start + 1 == key.length && piece.offset == key.offset + widthShift;
+    };
+    size_t firstChanged = 0;
+    while (canReuse && firstChanged < m_pieces.size() && firstChanged < m_lastPieces.size() &&
+           sameObject(m_pieces[firstChanged], m_lastPieces[firstChanged], 0, 0))
+        ++firstChanged;
+    const long oldLength = m_lastPieces.empty() ? 0 : m_lastPieces.back().start + m_lastPieces.back().length;
+    const long lengthShift = (paraEnd - paraStart) - oldLength;
+    const Piece& lastPiece = m_pieces.back();
+    const int newWidth = lastPiece.offset + (lastPiece.measure->extents.empty() ? 0 : lastPiece.measure->extents.back());
+    long unchangedFrom = paraEnd - paraStart + 1;  // from here on, the text is the old one moved
+    int widthShift = 0;
+    if (canReuse && !m_lastPieces.empty())
+    {
+        size_t newIndex = m_pieces.size(), oldIndex = m_lastPieces.size();
+        widthShift = newWidth - m_lastWidth;
+        while (newIndex > firstChanged && oldIndex > firstChanged &&
+               sameObject(m_pieces[newIndex - 1], m_lastPieces[oldIndex - 1], lengthShift, widthShift))
+        {
+            --newIndex;
+            --oldIndex;
+        }
+        if (newIndex < m_pieces.size())
+            unchangedFrom = m_pieces[newIndex].start - paraStart;
+    }
+
+    long lastEndPos = paraStart - 1;
+    long lastCompletedEndPos = lastEndPos;
+    int currentWidth = 0;
+    wxPoint currentPosition(0, spaceBeforePara);
+    int lineHeight = 0;
+    int maxAscent = 0;
+    int maxDescent = 0;
+    int lineCount = 0;
+    int lineAscent = 0;
+    int lineDescent = 0;
+    size_t index = 0;
+
+    // The old lines that the change may have moved, kept aside while new lines take their places.
+    struct OldLine
+    {
+        wxRichTextRange range;
+        wxPoint position;
+        wxSize size;
+        int descent;
+        LineRecord record;
+    };
+    std::vector<OldLine> oldLines;
+    size_t restart = 0;
+    if (canReuse)
+    {
+        const long changedAt = firstChanged < m_pieces.size() ? m_pieces[firstChanged].start - paraStart
+                                                              : std::min(paraEnd - paraStart, oldLength);
+        while (restart < m_lineRecords.size() && m_lineRecords[restart].readsTo < changedAt)
+            ++restart;
+        if (restart > 0 && restart < m_lineRecords.size())
+        {
+            for (size_t i = restart; i < m_cachedLines.size(); ++i)
+            {
+                const wxRichTextLine* line = m_cachedLines[i];
+                oldLines.push_back({line->GetRange(), line->GetPosition(), line->GetSize(), line->GetDescent(),
+                                    m_lineRecords[i]});
+            }
+            const wxRichTextLine* resume = m_cachedLines[restart];
+            currentPosition.y = resume->GetPosition().y;
+            lineCount = static_cast<int>(restart);
+            lastEndPos = paraStart + resume->GetRange().GetStart() - 1;
+            lastCompletedEndPos = lastEndPos;
+            index = PieceAt(lastEndPos + 1, 0);
+            m_lineRecords.resize(restart);
+        }
+        else
+        {
+            restart = 0;
+        }
+    }
+    if (restart == 0)
+        m_lineRecords.clear();
+
+    auto charHeightOfParagraph = [&]() {
+        wxFont font(buffer->GetFontTable().FindFont(attr));
+        dc.SetFont(font);
+        return dc.GetCharHeight();
+    };
+    auto descentOfX = [&]() {
+        wxCoord w = 0, h = 0, descent = 0;
+        dc.GetTextExtent(wxS("X"), &w, &h, &descent);
+        return static_cast<int>(descent);
+    };
+
+    long lineReadsTo = -1;
+    int lineWidest = 0;
+    bool converged = false;
+    wxRect availableRect;
+    while (index < m_pieces.size())
+    {
+        const Piece& piece = m_pieces[index];
+        const long lastPosToUse = piece.end;
+        lineReadsTo = std::max(lineReadsTo, piece.end - paraStart);
+
+        wxSize childSize;
+        int childDescent = 0;
+        const int startOffset = lineCount == 0 ? startPositionFirstLine : startPositionSubsequentLines;
+        availableRect = wxRect(rect.x + startOffset, rect.y + currentPosition.y, rect.width - startOffset - rightIndent,
+                               rect.height);
+
+        if (lastEndPos == piece.start - 1)
+        {
+            childSize = piece.measure->size;
+            childDescent = piece.measure->descent;
+        }
+        else
+        {
+            RangeHeight(lastEndPos + 1, lastPosToUse, childSize.y, childDescent);
+            childSize.x = RangeWidth(lastEndPos + 1, lastPosToUse);
+        }
+
+        if (childDescent == 0)
+        {
+            lineHeight = std::max(lineHeight, childSize.y);
+            lineDescent = maxDescent;
+            lineAscent = maxAscent;
+        }
+        else
+        {
+            lineDescent = std::max(childDescent, maxDescent);
+            lineAscent = std::max(childSize.y - childDescent, maxAscent);
+        }
+        lineHeight = std::max(lineHeight, lineDescent + lineAscent);
+        currentPosition.x = availableRect.x - rect.x;
+
+        piece.object->Move(GetPosition() + wxPoint(currentWidth + startOffset, currentPosition.y));
+
+        if (childSize.x + currentWidth > availableRect.width)
+        {
+            long wrapPosition = lastCompletedEndPos + 1 <= piece.end
+                                    ? FindWrap(lastCompletedEndPos + 1, piece.end, availableRect.width)
+                                    : piece.end;
+            if (wrapPosition <= lastCompletedEndPos)
+                wrapPosition = std::max(lastCompletedEndPos + 1, piece.end);
+            if (wrapPosition >= paraEnd)
+                wrapPosition = std::max(0L, paraEnd - 1);
+
+            const long actualStart = lastCompletedEndPos + 1;
+            wxSize actualSize;
+            childDescent = 0;
+            RangeHeight(actualStart, wrapPosition, actualSize.y, childDescent);
+            actualSize.x = RangeWidth(actualStart, wrapPosition);
+
+            currentWidth = actualSize.x;
+            maxDescent = childDescent;
+            lineHeight = actualSize.y;
+            if (lineHeight == 0)
+                lineHeight = charHeightOfParagraph();
+            if (maxDescent == 0)
+                maxDescent = descentOfX();
+
+            wxRichTextLine* line = AllocateLine(lineCount);
+            line->SetRange(wxRichTextRange(actualStart - paraStart, wrapPosition - paraStart));
+            line->SetPosition(currentPosition);
+            line->SetSize(wxSize(currentWidth, lineHeight));
+            line->SetDescent(maxDescent);
+
+            currentPosition.y += lineHeight;
+            currentPosition.y += lineSpacing;
+            maxDescent = 0;
+            maxAscent = 0;
+            lineWidest = std::max(lineWidest, currentWidth + currentPosition.x);
+            m_lineRecords.push_back({lineReadsTo, lineWidest});
+            lineReadsTo = -1;
+            lineWidest = 0;
+            currentWidth = 0;
+            ++lineCount;
+
+            lastEndPos = wrapPosition;
+            lastCompletedEndPos = lastEndPos;
+            lineHeight = 0;
+
+            if (wrapPosition < paraEnd - 1)
+                index = PieceAt(wrapPosition + 1, 0);
+            else
+                ++index;
+
+            ApplyParagraphStyle(line, attr, availableRect, dc);
+
+            // Past the change, a line that starts where an old line started, in the same text, is
+            // followed by the old lines, moved.
+            const long nextStart = wrapPosition + 1 - paraStart;
+            if (!oldLines.empty() && nextStart >= unchangedFrom)
+            {
+                auto old = std::lower_bound(oldLines.begin(), oldLines.end(), nextStart - lengthShift,
+                                            [](const OldLine& l, long start) { return l.range.GetStart() < start; });
+                if (old != oldLines.end() && old->range.GetStart() == nextStart - lengthShift)
+                {
+                    const int dy = currentPosition.y - old->position.y;
+                    for (; old != oldLines.end(); ++old)
+                    {
+                        wxRichTextLine* moved = AllocateLine(lineCount++);
+                        moved->SetRange(wxRichTextRange(old->range.GetStart() + lengthShift,
+                                                        old->range.GetEnd() + lengthShift));
+                        moved->SetPosition(old->position + wxPoint(0, dy));
+                        moved->SetSize(old->size);
+                        moved->SetDescent(old->descent);
+                        m_lineRecords.push_back({old->record.readsTo + lengthShift, old->record.widest});
+                        currentPosition.y = old->position.y + dy + old->size.y + lineSpacing;
+                    }
+                    converged = true;
+                    break;
+                }
+            }
+        }
+        else
+        {
+            currentWidth += childSize.x;
+            if (childDescent == 0)
+            {
+                lineHeight = std::max(lineHeight, childSize.y);
+            }
+            else
+            {
+                maxDescent = std::max(childDescent, maxDescent);
+                maxAscent = std::max(childSize.y - childDescent, maxAscent);
+            }
+            lineHeight = std::max(lineHeight, maxDescent + maxAscent);
+            lineWidest = std::max(lineWidest, currentWidth + currentPosition.x);
+            lastEndPos = piece.end;
+            ++index;
+        }
+    }
+
+    if (!converged && (lastCompletedEndPos < paraEnd - 1 || lineCount == 0))
+    {
+        const int startOffset = lineCount == 0 ? startPositionFirstLine : startPositionSubsequentLines;
+        availableRect = wxRect(rect.x + startOffset, rect.y + currentPosition.y, rect.width - startOffset - rightIndent,
+                               rect.height);
+        currentPosition.x = availableRect.x - rect.x;
+
+        wxRichTextLine* line = AllocateLine(lineCount);
+        line->SetRange(wxRichTextRange(lastCompletedEndPos + 1 - paraStart, paraEnd - 1 - paraStart));
+        line->SetPosition(currentPosition);
+        if (lineHeight == 0)
+            lineHeight = charHeightOfParagraph();
+        if (maxDescent == 0)
+            maxDescent = descentOfX();
+        line->SetSize(wxSize(currentWidth, lineHeight));
+        line->SetDescent(maxDescent);
+        currentPosition.y += lineHeight;
+        currentPosition.y += lineSpacing;
+        ++lineCount;
+        m_lineRecords.push_back({paraEnd - paraStart, lineWidest});
+
+        ApplyParagraphStyle(line, attr, availableRect, dc);
+    }
+    else if (!converged && !m_lineRecords.empty())
+    {
+        // The last line ends the paragraph: what follows it is the paragraph's end.
+        m_lineRecords.back().readsTo = paraEnd - paraStart;
+    }
+
+    ClearUnusedLines(lineCount);
+    int maxWidth = 0;
+    for (const LineRecord& record : m_lineRecords)
+        maxWidth = std::max(maxWidth, record.widest);
+
+    m_lastSpacing = spacing;
+    m_lastWidth = newWidth;
+    m_lastPieces.clear();
+    m_lastPieces.reserve(m_pieces.size());
+    for (const Piece& piece : m_pieces)
+        m_lastPieces.push_back({piece.object, piece.start - paraStart, piece.end - piece.start + 1, piece.offset});
+
+    wxSize size;
+    SetBoxSize(dc, attr, wxRect(wxPoint(0, 0), wxSize(maxWidth, currentPosition.y + spaceAfterPara)), size);
+    SetCachedSize(size);
+
+    // The widest the paragraph could be: all of it on one line.
+    const Piece& last = m_pieces.back();
+    const int unwrappedWidth = last.offset + (last.measure->extents.empty() ? 0 : last.measure->extents.back());
+    SetBoxSize(dc, attr,
+               wxRect(wxPoint(0, 0),
+                      wxSize(unwrappedWidth + std::max(leftIndent, leftIndent + leftSubIndent) + rightIndent,
+                             currentPosition.y + spaceAfterPara)),
+               size);
+    // The library compares the height with the box's top, which is 0 here as well.
+    SetMaxSize(wxSize(std::max(GetCachedSize().x, size.x), std::max(GetCachedSize().y, 0)));
+
+    // Text objects give no minimum of their own: one character of the paragraph's font is the least.
+    // Setting a font on the device costs a font of its own, so the width is kept per font.
+    static wxFont lastFont;
+    static double lastScale = 0.0;
+    static int charWidth = 0;
+    const wxFont font(buffer->GetFontTable().FindFont(attr));
+    double scale = 1.0, unusedScale = 1.0;
+    dc.GetUserScale(&scale, &unusedScale);
+    if (!(font == lastFont) || scale != lastScale)
+    {
+        dc.SetFont(font);
+        charWidth = dc.GetCharWidth();
+        lastFont = font;
+        lastScale = scale;
+    }
+    SetBoxSize(dc, attr, wxRect(wxPoint(0, 0), wxSize(std::max(charWidth, 0), currentPosition.y + spaceAfterPara)),
+               size);
+    SetMinSize(size);
+}

@@ -1,0 +1,110 @@
+// The paragraphs of a pane: laid out as the rich-text control lays out its own, but quickly, whether
+// a pane holds thousands of short lines or hundreds of thousands of characters without a line end.
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include <wx/font.h>
+#include <wx/richtext/richtextbuffer.h>
+
+// wxRichTextParagraph::Layout measures every text object of the paragraph again on each layout, and
+// each edit lays the whole paragraph out anew, so a long paragraph costs a Pango shaping of all its
+// text per typed character, plus work proportional to lines times objects. It also converts its
+// spacings from tenths of a millimetre through the device's resolution, which wxGTK asks of the X
+// server every time: a dozen round trips per paragraph, seconds for a text of many lines.
+//
+// This paragraph keeps the measurements of its text objects while their text and font stay the same,
+// asks for the resolution only when a spacing or box attribute is set, and breaks lines with the
+// library's own rule over the kept measurements. Anything that rule is not written for here (objects
+// other than plain text, floating objects, bullets, forced line breaks) goes to the library's layout.
+class PaneParagraph : public wxRichTextParagraph
+{
+public:
+    PaneParagraph() = default;
+
+    bool Layout(wxDC& dc, wxRichTextDrawingContext& context, const wxRect& rect, const wxRect& parentRect,
+                int style) override;
+    bool LayoutToBestSize(wxDC& dc, wxRichTextDrawingContext& context, wxRichTextBuffer* buffer,
+                          const wxRichTextAttr& parentAttr, const wxRichTextAttr& attr,
+                          const wxRect& availableParentSpace, const wxRect& availableContainerSpace,
+                          int style) override;
+
+    // The library's drawing and caret placing, shown only the lines they need: both walk every line
+    // of the paragraph otherwise, on each repaint and each blink of the caret.
+    bool Draw(wxDC& dc, wxRichTextDrawingContext& context, const wxRichTextRange& range,
+              const wxRichTextSelection& selection, const wxRect& rect, int descent, int style) override;
+    bool FindPosition(wxDC& dc, wxRichTextDrawingContext& context, long index, wxPoint& pt, int* height,
+                      bool forceLineStart) override;
+
+    // How many layouts took the quick way, for tests that must know which way ran.
+    int QuickLayouts() const { return m_quickLayouts; }
+
+private:
+    struct Measure
+    {
+        wxString text;
+        wxFont font;
+        int effects = 0;
+        double scale = 1.0;
+        int relativeX = 0;  // only tabs depend on where the object starts
+        bool hasTab = false;
+        bool hasBreak = false;
+        wxSize size;
+        int descent = 0;
+        std::vector<int> extents;  // right edge of each character, from the object's start
+    };
+
+    struct Piece
+    {
+        wxRichTextPlainText* object;
+        long start, end;
+        const Measure* measure;
+        int offset;  // width of the paragraph before the object
+        bool measured;  // measured by this layout, not remembered
+    };
+
+    // What a laid-out paragraph keeps to lay out only what an edit changed next time.
+    struct PieceKey
+    {
+        const wxRichTextObject* object;
+        long start;  // from the paragraph's start
+        long length;
+        int offset;
+    };
+    struct LineRecord
+    {
+        long readsTo;  // the last position (from the paragraph's start) whose measure decided the line
+        int widest;    // the widest the paragraph was found while the line was built
+    };
+    struct Spacing
+    {
+        int width, before, after, leftIndent, leftSubIndent, rightIndent, lineSpacing;
+        bool operator==(const Spacing& o) const
+        {
+            return width == o.width && before == o.before && after == o.after && leftIndent == o.leftIndent &&
+                   leftSubIndent == o.leftSubIndent && rightIndent == o.rightIndent && lineSpacing == o.lineSpacing;
+        }
+    };
+
+    bool CanLayOutQuickly() const;
+    bool LinesAreOwn() const;
+    int Pixels(wxDC& dc, int tenthsOfMillimetre) const;
+    void SetBoxSize(wxDC& dc, const wxRichTextAttr& attr, const wxRect& content, wxSize& size) const;
+    bool MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, const wxRect& rect, const wxRect& parentRect);
+    void LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, const wxRect& rect);
+
+    size_t PieceAt(long position, size_t from) const;
+    int ExtentAt(long position) const;
+    int RangeWidth(long from, long to) const;
+    void RangeHeight(long from, long to, int& height, int& descent) const;
+    long FindWrap(long from, long to, int availableWidth) const;
+
+    std::unordered_map<const wxRichTextObject*, Measure> m_measures;
+    std::vector<Piece> m_pieces;
+    std::vector<PieceKey> m_lastPieces;
+    std::vector<LineRecord> m_lineRecords;  // one per line, when the lines are this class's own
+    Spacing m_lastSpacing{};
+    int m_lastWidth = -1;
+    int m_quickLayouts = 0;
+};

@@ -1,0 +1,465 @@
+// Long texts in the panes: every text object stays short by any path, the text, its styles and
+// selections are exactly what single writes give, and lines break as the control itself breaks them.
+#include "GuiTest.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/uiaction.h>
+
+#include "PaneParagraph.h"
+#include "PaneWriter.h"
+
+namespace
+{
+std::string U8(const wxString& s)
+{
+    return s.utf8_string();
+}
+
+wxString Repeat(const wxString& unit, size_t count)
+{
+    wxString text;
+    text.reserve(unit.length() * count);
+    for (size_t i = 0; i < count; ++i)
+        text += unit;
+    return text;
+}
+
+struct ObjectCensus
+{
+    size_t objects = 0;
+    size_t longest = 0;
+    size_t paragraphs = 0;
+    size_t ownParagraphs = 0;
+};
+
+ObjectCensus CountObjects(wxRichTextCtrl* pane)
+{
+    ObjectCensus census;
+    for (wxRichTextObject* p : pane->GetBuffer().GetChildren())
+    {
+        auto* paragraph = wxDynamicCast(p, wxRichTextParagraph);
+        if (!paragraph)
+            continue;
+        ++census.paragraphs;
+        if (dynamic_cast<PaneParagraph*>(paragraph))
+            ++census.ownParagraphs;
+        for (wxRichTextObject* child : paragraph->GetChildren())
+        {
+            ++census.objects;
+            if (auto* text = wxDynamicCast(child, wxRichTextPlainText))
+                census.longest = std::max(census.longest, text->GetText().length());
+        }
+    }
+    return census;
+}
+
+// What a pane holds once it has been laid out and painted, when the control merges what it can.
+ObjectCensus SettledCensus(wxRichTextCtrl* pane)
+{
+    pane->LayoutContent();
+    pane->Refresh();
+    pane->Update();
+    DrainEvents(20);
+    return CountObjects(pane);
+}
+
+class LargeTextTest : public FrameTest
+{
+protected:
+    void ExpectShortObjects(wxRichTextCtrl* pane, const wxString& expected)
+    {
+        const ObjectCensus census = SettledCensus(pane);
+        EXPECT_EQ(pane->GetValue().length(), expected.length());
+        EXPECT_TRUE(pane->GetValue() == expected) << "the pane's text differs from what was written";
+        EXPECT_LE(census.longest, kPaneTextObjectLength);
+        // Short writes join their neighbours instead of piling up as objects of their own.
+        EXPECT_LE(census.objects, census.paragraphs + 3 * (expected.length() / kPaneTextObjectLength) + 3);
+    }
+};
+}
+
+TEST_F(LargeTextTest, EveryPathKeepsTextObjectsShortAndTheTextExact)
+{
+    const wxString hex = Repeat(wxS("0x41"), 30000);
+    const wxString lines = Repeat(Repeat(wxS("abc def "), 700) + wxS("\n"), 4);
+    const struct
+    {
+        const char* name;
+        std::function<wxString(wxRichTextCtrl*)> fill;  // returns the text the pane must hold
+    } cases[] = {
+        {"one long write",
+         [&](wxRichTextCtrl* pane) {
+             WriteToPane(pane, hex);
+             return hex;
+         }},
+        {"long lines with line ends",
+         [&](wxRichTextCtrl* pane) {
+             WriteToPane(pane, lines);
+             return lines;
+         }},
+        // Big enough to reach the control in several batches, which must join up as one write.
+        {"many lines, several of them empty",
+         [&](wxRichTextCtrl* pane) {
+             const wxString text = Repeat(wxS("line of text\n\n\r\nlast\r") + Repeat(wxS("x"), 3000) + wxS("\n"), 60);
+             // What the control makes of it in one write of its own.
+             pane->WriteText(text);
+             const wxString expected = pane->GetValue();
+             pane->Clear();
+             WriteToPane(pane, text);
+             return expected;
+         }},
+        {"typed one chunk at a time",
+         [&](wxRichTextCtrl* pane) {
+             for (int i = 0; i < 1500; ++i)
+                 WriteToPane(pane, wxS("0x41"));
+             return Repeat(wxS("0x41"), 1500);
+         }},
+        {"typed into the middle of a long object",
+         [&](wxRichTextCtrl* pane) {
+             WriteToPane(pane, hex);
+             pane->SetInsertionPoint(1001);
+             for (int i = 0; i < 700; ++i)
+                 WriteToPane(pane, wxS("xyz"));
+             return hex.Left(1001) + Repeat(wxS("xyz"), 700) + hex.Mid(1001);
+         }},
+        {"written between two objects",
+         [&](wxRichTextCtrl* pane) {
+             WriteToPane(pane, hex);
+             pane->SetInsertionPoint(static_cast<long>(kPaneTextObjectLength));
+             WriteToPane(pane, Repeat(wxS("q"), 5000));
+             return hex.Left(kPaneTextObjectLength) + Repeat(wxS("q"), 5000) + hex.Mid(kPaneTextObjectLength);
+         }},
+        {"removed from the end, a chunk at a time",
+         [&](wxRichTextCtrl* pane) {
+             WriteToPane(pane, hex);
+             for (int i = 0; i < 1200; ++i)
+                 RemoveFromPane(pane, pane->GetLastPosition() - 4, pane->GetLastPosition());
+             return hex.Left(hex.length() - 4800);
+         }},
+        // Emptying a short object between two long ones must not leave them merged past the limit.
+        {"removed between objects",
+         [&](wxRichTextCtrl* pane) {
+             WriteToPane(pane, hex);
+             pane->SetInsertionPoint(static_cast<long>(kPaneTextObjectLength));
+             WriteToPane(pane, wxS("zz"));
+             const long at = static_cast<long>(kPaneTextObjectLength);
+             RemoveFromPane(pane, at, at + 1);
+             RemoveFromPane(pane, at, at + 1);
+             RemoveFromPane(pane, at - 2, at + 2);
+             return hex.Left(at - 2) + hex.Mid(at + 2);
+         }},
+        {"line ends removed, joining long lines",
+         [&](wxRichTextCtrl* pane) {
+             WriteToPane(pane, lines);
+             const long firstEnd = static_cast<long>(lines.find(wxS('\n')));
+             RemoveFromPane(pane, firstEnd, firstEnd + 1);
+             wxString expected = lines;
+             expected.erase(firstEnd, 1);
+             return expected;
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (wxRichTextCtrl* pane : {m_frame->m_origText, m_frame->m_transText})
+        {
+            pane->Clear();
+            const wxString expected = c.fill(pane);
+            ExpectShortObjects(pane, expected);
+            EXPECT_EQ(CountObjects(pane).ownParagraphs, CountObjects(pane).paragraphs);
+        }
+    }
+}
+
+// The marks that keep objects apart are properties, which neither the look of the text, GetStyle,
+// the pane's default style nor the font a user chooses ever show.
+TEST_F(LargeTextTest, StylesAcrossObjectsAreTheWrittenOnes)
+{
+    wxRichTextCtrl* pane = m_frame->m_transText;
+    wxRichTextAttr first;
+    first.SetTextColour(*wxBLUE);
+    first.SetFontSize(12);
+    m_frame->m_transStyle = first;
+    pane->SetDefaultStyle(first);
+    const wxString hex = Repeat(wxS("0x41"), 5000);
+    WriteToPane(pane, hex);
+    for (int i = 0; i < 600; ++i)
+        WriteToPane(pane, wxS("0x42"));
+    SettledCensus(pane);
+
+    wxRichTextAttr atStart;
+    ASSERT_TRUE(pane->GetStyle(0, atStart));
+    EXPECT_EQ(atStart.GetTextColour(), *wxBLUE);
+    EXPECT_EQ(atStart.GetFontSize(), 12);
+    EXPECT_TRUE(atStart.GetCharacterStyleName().empty());
+    for (long position = 0; position < pane->GetLastPosition(); position += 97)
+    {
+        wxRichTextAttr attr;
+        ASSERT_TRUE(pane->GetStyle(position, attr)) << position;
+        EXPECT_TRUE(attr == atStart) << "position " << position;
+    }
+
+    // The idle pass keeps giving the pane the user's style, and text written afterwards shows it.
+    wxIdleEvent idle;
+    m_frame->ProcessWindowEvent(idle);
+    EXPECT_TRUE(pane->GetDefaultStyleEx() == m_frame->m_transStyle);
+
+    const wxFont chosen = wxFont(wxFontInfo(20).Family(wxFONTFAMILY_SWISS).Bold());
+    wxTEST_DIALOG(SendButton(ID_TRANS_FONT), wxExpectModal<wxFontDialog>(chosen, *wxRED));
+    EXPECT_TRUE(pane->GetDefaultStyleEx() == m_frame->m_transStyle);
+    const long later = pane->GetLastPosition();
+    for (int i = 0; i < 700; ++i)
+        WriteToPane(pane, wxS("0x43"));
+    ExpectShortObjects(pane, hex + Repeat(wxS("0x42"), 600) + Repeat(wxS("0x43"), 700));
+    for (long position : {later, later + 1000, pane->GetLastPosition() - 1})
+    {
+        wxRichTextAttr attr;
+        ASSERT_TRUE(pane->GetStyle(position, attr)) << position;
+        EXPECT_EQ(attr.GetFontSize(), 20) << position;
+        EXPECT_EQ(attr.GetFontWeight(), wxFONTWEIGHT_BOLD) << position;
+        EXPECT_EQ(attr.GetTextColour(), *wxRED) << position;
+        EXPECT_TRUE(attr.GetCharacterStyleName().empty()) << position;
+    }
+    wxRichTextAttr before;
+    ASSERT_TRUE(pane->GetStyle(later - 1, before));
+    EXPECT_TRUE(before == atStart);
+}
+
+TEST_F(LargeTextTest, SelectionsAndMirroringCrossObjectBoundaries)
+{
+    const size_t count = 3 * kPaneTextObjectLength + 11;
+    wxString left;
+    for (size_t i = 0; i < count; ++i)
+        left += wxUniChar('a' + static_cast<int>(i % 26));
+    WriteToPane(m_frame->m_origText, left);
+    wxString right;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const wxString chunk = wxString::Format(wxS("0x%X"), static_cast<unsigned>('a' + i % 26));
+        m_frame->m_history.push_back(chunk);
+        right += chunk;
+    }
+    WriteToPane(m_frame->m_transText, right);
+    SettledCensus(m_frame->m_origText);
+    SettledCensus(m_frame->m_transText);
+
+    const long boundary = static_cast<long>(kPaneTextObjectLength);
+    const struct
+    {
+        long from, to;
+    } selections[] = {{boundary - 3, boundary + 3}, {5, 2 * boundary + 7}, {0, static_cast<long>(count)}};
+    for (const auto& s : selections)
+    {
+        SCOPED_TRACE(testing::Message() << s.from << ".." << s.to);
+        m_frame->m_origText->SetSelection(s.from, s.to);
+        EXPECT_EQ(m_frame->m_origText->GetSelectionRange(), wxRichTextRange(s.from, s.to));
+        EXPECT_EQ(U8(m_frame->m_origText->GetStringSelection()), U8(left.Mid(s.from, s.to - s.from)));
+
+        wxIdleEvent idle;
+        m_frame->ProcessWindowEvent(idle);
+        const long start = static_cast<long>(4 * s.from);
+        const long end = static_cast<long>(4 * s.to);
+        EXPECT_EQ(m_frame->m_transText->GetSelectionRange(), wxRichTextRange(start, end));
+        EXPECT_EQ(U8(m_frame->m_transText->GetStringSelection()), U8(right.Mid(start, end - start)));
+    }
+}
+
+TEST_F(LargeTextTest, BackspaceTakesBackAcrossALongText)
+{
+    const size_t count = 2 * kPaneTextObjectLength + 50;
+    WriteToPane(m_frame->m_origText, Repeat(wxS("a"), count));
+    WriteToPane(m_frame->m_transText, Repeat(wxS("0x61"), count));
+    m_frame->m_history.assign(count, wxS("0x61"));
+    m_frame->m_origText->SetFocus();
+    wxUIActionSimulator sim;
+    const wxRect rect = m_frame->m_origText->GetScreenRect();
+    sim.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+    DrainEvents(50);
+
+    // One Backspace at the end, one right after an object's end.
+    m_frame->m_origText->SetInsertionPointEnd();
+    sim.Char(WXK_BACK);
+    DrainEvents(100);
+    m_frame->m_origText->SetInsertionPoint(static_cast<long>(kPaneTextObjectLength) + 1);
+    sim.Char(WXK_BACK);
+    DrainEvents(100);
+
+    EXPECT_EQ(m_frame->m_history.size(), count - 2);
+    ExpectShortObjects(m_frame->m_origText, Repeat(wxS("a"), count - 2));
+    ExpectShortObjects(m_frame->m_transText, Repeat(wxS("0x61"), count - 2));
+}
+
+// The panes' paragraphs break lines as the control's own paragraphs do: the same text, as the same
+// objects, laid out by the library in a second control of the same size must give the same lines.
+TEST_F(LargeTextTest, LinesBreakAsTheLibraryBreaksThem)
+{
+    const wxFont roman(18, wxFONTFAMILY_ROMAN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
+    wxRichTextAttr big;
+    big.SetFontSize(30);
+    const struct
+    {
+        const char* name;
+        std::function<void(wxRichTextCtrl*)> fill;
+    } cases[] = {
+        {"hex without spaces", [](wxRichTextCtrl* p) { WriteToPane(p, Repeat(wxS("0x41"), 9000)); }},
+        {"words", [](wxRichTextCtrl* p) { WriteToPane(p, Repeat(wxS("lorem ipsum dolor sit amet "), 900)); }},
+        {"tabs and a long word",
+         [](wxRichTextCtrl* p) {
+             WriteToPane(p, Repeat(wxS("a\tbb\tccc "), 700) + Repeat(wxS("w"), 3000) + Repeat(wxS(" x"), 900));
+         }},
+        {"Cyrillic lines", [](wxRichTextCtrl* p) { WriteToPane(p, Repeat(wxS("съешь же ещё этих булок\n"), 300)); }},
+        {"two sizes",
+         [&](wxRichTextCtrl* p) {
+             WriteToPane(p, Repeat(wxS("0x41 "), 1000));
+             p->SetDefaultStyle(big);
+             WriteToPane(p, Repeat(wxS("0x42"), 1500));
+             p->SetDefaultStyle(wxRichTextAttr());
+             WriteToPane(p, Repeat(wxS("0x43 "), 1000));
+         }},
+        {"typed", [](wxRichTextCtrl* p) {
+             for (int i = 0; i < 900; ++i)
+                 WriteToPane(p, i % 7 ? wxS("0x4") : wxS(" x"));
+         }},
+        {"short and empty lines", [](wxRichTextCtrl* p) { WriteToPane(p, wxS("a\n\nbc d\n\n")); }},
+        // Edits after a first layout, which lay out only what they change.
+        {"edited in the middle and at the end",
+         [](wxRichTextCtrl* p) {
+             WriteToPane(p, Repeat(wxS("0x41 0x42 0x4"), 1500));
+             p->LayoutContent();
+             for (long at : {9000L, 100L, 15000L, 9001L})
+             {
+                 p->SetInsertionPoint(at);
+                 WriteToPane(p, wxS("0xFFFFFFE0"));
+                 p->LayoutContent();
+                 RemoveFromPane(p, at + 20, at + 23);
+                 p->LayoutContent();
+             }
+             p->SetInsertionPointEnd();
+             for (int i = 0; i < 300; ++i)
+             {
+                 WriteToPane(p, i % 3 ? wxS("0x4") : wxS(" "));
+                 if (i % 50 == 0)
+                     RemoveFromPane(p, p->GetLastPosition() - 2, p->GetLastPosition());
+             }
+         }},
+        {"lines edited", [](wxRichTextCtrl* p) {
+             WriteToPane(p, Repeat(wxS("one two three\n"), 200));
+             p->LayoutContent();
+             p->SetInsertionPoint(50);
+             WriteToPane(p, Repeat(wxS("x"), 3000));
+             p->LayoutContent();
+             RemoveFromPane(p, 40, 60);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* ours = new wxRichTextCtrl(m_frame->m_panesPanel, wxID_ANY, wxEmptyString, wxPoint(0, 0),
+                                        wxSize(390, 400), wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
+        auto* library = new wxRichTextCtrl(m_frame->m_panesPanel, wxID_ANY, wxEmptyString, wxPoint(0, 0),
+                                           wxSize(390, 400), wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
+        for (wxRichTextCtrl* pane : {ours, library})
+        {
+            pane->SetFont(roman);
+            pane->SetEditable(false);
+        }
+        c.fill(ours);
+        ours->LayoutContent();
+        DrainEvents(20);
+
+        // The same objects, in the library's own paragraphs.
+        wxRichTextBuffer& copy = library->GetBuffer();
+        copy.DeleteChildren();
+        for (wxRichTextObject* p : ours->GetBuffer().GetChildren())
+            copy.AppendChild(static_cast<wxRichTextParagraph*>(p)->wxRichTextParagraph::Clone());
+        copy.UpdateRanges();
+        copy.Invalidate(wxRICHTEXT_ALL);
+        library->LayoutContent();
+
+        ours->LayoutContent();
+
+        const wxRichTextObjectList& mine = ours->GetBuffer().GetChildren();
+        const wxRichTextObjectList& theirs = copy.GetChildren();
+        ASSERT_EQ(mine.GetCount(), theirs.GetCount());
+        int quick = 0;
+        auto m = mine.begin();
+        for (auto t = theirs.begin(); t != theirs.end(); ++t, ++m)
+        {
+            auto* a = static_cast<wxRichTextParagraph*>(*m);
+            auto* b = static_cast<wxRichTextParagraph*>(*t);
+            if (auto* own = dynamic_cast<PaneParagraph*>(a))
+                quick += own->QuickLayouts() > 0;
+            EXPECT_EQ(dynamic_cast<PaneParagraph*>(b), nullptr);
+            EXPECT_EQ(a->GetRange(), b->GetRange());
+            EXPECT_EQ(a->GetCachedSize(), b->GetCachedSize());
+            EXPECT_EQ(a->GetPosition(), b->GetPosition());
+            EXPECT_EQ(a->GetMaxSize(), b->GetMaxSize());
+            EXPECT_EQ(a->GetMinSize(), b->GetMinSize());
+            ASSERT_EQ(a->GetLines().size(), b->GetLines().size()) << "paragraph at " << a->GetRange().GetStart();
+            for (size_t i = 0; i < a->GetLines().size(); ++i)
+            {
+                const wxRichTextLine* x = a->GetLines()[i];
+                const wxRichTextLine* y = b->GetLines()[i];
+                SCOPED_TRACE(testing::Message() << "line " << i);
+                EXPECT_EQ(x->GetRange(), y->GetRange());
+                EXPECT_EQ(x->GetPosition(), y->GetPosition());
+                EXPECT_EQ(x->GetSize(), y->GetSize());
+                EXPECT_EQ(x->GetDescent(), y->GetDescent());
+            }
+        }
+        EXPECT_EQ(quick, static_cast<int>(mine.GetCount())) << "some paragraphs were laid out by the library";
+
+        // Drawn and with the caret placed as the library's own paragraphs are.
+        const int height = ours->GetBuffer().GetCachedSize().y;
+        for (int y : {0, height / 2, std::max(0, height - 300)})
+        {
+            SCOPED_TRACE(testing::Message() << "drawn from y " << y);
+            wxImage drawn[2];
+            int which = 0;
+            for (wxRichTextCtrl* pane : {ours, library})
+            {
+                wxBitmap bitmap(390, 300);
+                wxMemoryDC dc(bitmap);
+                dc.SetBackground(*wxWHITE_BRUSH);
+                dc.Clear();
+                dc.SetDeviceOrigin(0, -y);
+                wxRichTextDrawingContext context(&pane->GetBuffer());
+                pane->GetBuffer().Draw(dc, context, pane->GetBuffer().GetOwnRange(), pane->GetSelection(),
+                                       wxRect(0, y, 390, 300), 0, 0);
+                dc.SelectObject(wxNullBitmap);
+                drawn[which++] = bitmap.ConvertToImage();
+            }
+            ASSERT_TRUE(drawn[0].IsOk() && drawn[1].IsOk());
+            const unsigned char* data = drawn[0].GetData();
+            EXPECT_TRUE(std::any_of(data, data + 390 * 300 * 3, [](unsigned char c) { return c < 128; }))
+                << "nothing was drawn";
+            EXPECT_EQ(0, memcmp(drawn[0].GetData(), drawn[1].GetData(), 390 * 300 * 3)) << "the drawings differ";
+        }
+        wxClientDC dcOurs(ours), dcLibrary(library);
+        wxRichTextDrawingContext contextOurs(&ours->GetBuffer()), contextLibrary(&copy);
+        const long last = ours->GetLastPosition();
+        for (long index : {-1L, 0L, 1L, last / 3, last / 2, last - 1, last})
+        {
+            for (bool lineStart : {false, true})
+            {
+                wxPoint a, b;
+                int ha = 0, hb = 0;
+                const bool fa = ours->GetBuffer().FindPosition(dcOurs, contextOurs, index, a, &ha, lineStart);
+                const bool fb = copy.FindPosition(dcLibrary, contextLibrary, index, b, &hb, lineStart);
+                EXPECT_EQ(fa, fb) << index;
+                EXPECT_EQ(a, b) << index;
+                EXPECT_EQ(ha, hb) << index;
+            }
+        }
+        EXPECT_TRUE(ours->GetValue() == library->GetValue());
+        ours->Destroy();
+        library->Destroy();
+    }
+}
