@@ -173,7 +173,9 @@ TEST_F(LargeTextTest, EveryPathKeepsTextObjectsShortAndTheTextExact)
             pane->Clear();
             const wxString expected = c.fill(pane);
             ExpectShortObjects(pane, expected);
+#ifdef __WXGTK__
             EXPECT_EQ(CountObjects(pane).ownParagraphs, CountObjects(pane).paragraphs);
+#endif
         }
     }
 }
@@ -296,8 +298,12 @@ TEST_F(LargeTextTest, BackspaceTakesBackAcrossALongText)
     ExpectShortObjects(m_frame->m_transText, Repeat(wxS("0x61"), count - 2));
 }
 
+// Our own paragraph layout is used on wxGTK only (see PaneWriter.cpp), so only there is it compared.
+#ifdef __WXGTK__
 // The panes' paragraphs break lines as the control's own paragraphs do: the same text, as the same
 // objects, laid out by the library in a second control of the same size must give the same lines.
+
+
 TEST_F(LargeTextTest, LinesBreakAsTheLibraryBreaksThem)
 {
     const wxFont roman(18, wxFONTFAMILY_ROMAN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
@@ -463,3 +469,4 @@ TEST_F(LargeTextTest, LinesBreakAsTheLibraryBreaksThem)
         library->Destroy();
     }
 }
+#endif
