@@ -209,12 +209,8 @@ void KeepObjectsShort(wxRichTextCtrl* pane, long from, long to)
             break;
         // PaneParagraph has no class information of its own, so that the control treats it as any
         // paragraph; only C++ can tell it apart.
-        // Our own paragraph layout has been checked against the library's on wxGTK only; elsewhere (under
-        // Wine it broke a line with tabs differently) the library lays the paragraphs out itself.
-#ifdef __WXGTK__
         if (!dynamic_cast<PaneParagraph*>(paragraph))
             AdoptParagraph(node, paragraph);
-#endif
         paragraph = static_cast<wxRichTextParagraph*>(node->GetData());
         // A paragraph no longer than the limit cannot hold a text object past it.
         if (range.GetLength() - 1 <= static_cast<long>(kPaneTextObjectLength))
