@@ -347,21 +347,31 @@ void MeasureMillion(const wxString& folder)
                 save / static_cast<double>(chars) * 1e6, "-", PeakMegabytes(),
                 wxFileName::GetSize(saved) == wxULongLong(chars + 1) ? "" : "(the file is not the pane's text!)");
 
-    // Idle with the big pane shown and focused, so that its caret blinks.
+    // Idle with the big pane shown and focused, so that its caret blinks. Right after the scroll,
+    // GTK's scroll bar shows and fades out over about two seconds, repainting the pane's edge at
+    // every frame of the animation; that is measured apart, and idling measured after it.
     frame->m_transText->SetFocus();
     frame->m_transText->ShowPosition(frame->m_transText->GetLastPosition());
     Settle(frame);
-    wxEventLoop loop;
-    wxTimer stop;
-    stop.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
-    const double cpuBefore = CpuSeconds();
-    start = Clock::now();
-    stop.StartOnce(5000);
-    loop.Run();
-    const double wall = Seconds(start);
-    const double share = (CpuSeconds() - cpuBefore) / wall * 100;
+    auto idleFor = [&](int milliseconds) {
+        wxEventLoop loop;
+        wxTimer stop;
+        stop.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
+        const double cpuBefore = CpuSeconds();
+        const Clock::time_point began = Clock::now();
+        stop.StartOnce(milliseconds);
+        loop.Run();
+        const double wall = Seconds(began);
+        return std::make_pair(wall, (CpuSeconds() - cpuBefore) / wall * 100);
+    };
+    const auto fading = idleFor(3000);
+    std::printf("%-36s %10zu %9s %9s %9.3f %10s %9s %8.0f  scroll bar fading: %.2f%% of a core\n",
+                "idle 3 s right after scrolling", chars, "-", "-", fading.first, "-", "-", PeakMegabytes(),
+                fading.second);
+    const auto still = idleFor(5000);
     std::printf("%-36s %10zu %9s %9s %9.3f %10s %9s %8.0f  <1%% of a core: %s (%.2f%%)\n", "idle 5 s, 4 M chars shown",
-                chars, "-", "-", wall, "-", "-", PeakMegabytes(), share < 1 ? "met" : "NOT MET", share);
+                chars, "-", "-", still.first, "-", "-", PeakMegabytes(), still.second < 1 ? "met" : "NOT MET",
+                still.second);
 }
 }
 

@@ -16,6 +16,7 @@ constexpr int kMeasuredEffects = wxTEXT_ATTR_EFFECT_CAPITALS | wxTEXT_ATTR_EFFEC
 bool PaneParagraph::Layout(wxDC& dc, wxRichTextDrawingContext& context, const wxRect& rect, const wxRect& parentRect,
                            int style)
 {
+    m_piecesCurrent = false;
     if (rect.width <= 0 || !CanLayOutQuickly())
     {
         m_lineRecords.clear();
@@ -31,8 +32,21 @@ bool PaneParagraph::Layout(wxDC& dc, wxRichTextDrawingContext& context, const wx
     }
 
     LayOutQuickly(dc, context, rect);
+    m_piecesStart = GetRange().GetStart();
+    m_piecesCurrent = true;
     ++m_quickLayouts;
     return true;
+}
+
+void PaneParagraph::Invalidate(const wxRichTextRange& invalidRange)
+{
+    // Invalidating nothing is asked of every object of the buffer after each layout; text objects do
+    // nothing with it, and the walk through thousands of them cost more than the layout itself.
+    if (invalidRange == wxRICHTEXT_NONE && m_piecesCurrent)
+        return;
+    if (invalidRange != wxRICHTEXT_NONE)
+        m_piecesCurrent = false;
+    wxRichTextParagraph::Invalidate(invalidRange);
 }
 
 bool PaneParagraph::LayoutToBestSize(wxDC& dc, wxRichTextDrawingContext& context, wxRichTextBuffer* buffer,
@@ -59,11 +73,21 @@ bool PaneParagraph::Draw(wxDC& dc, wxRichTextDrawingContext& context, const wxRi
                          const wxRichTextSelection& selection, const wxRect& rect, int descent, int style)
 {
     // A bullet is drawn beside the first line, which the library finds in the list of lines.
-    if (!LinesAreOwn() || (style & wxRICHTEXT_DRAW_IGNORE_CACHE) ||
+    if (!LinesAreOwn() || !m_piecesCurrent || (style & wxRICHTEXT_DRAW_IGNORE_CACHE) ||
         GetCombinedAttributes().GetBulletStyle() != wxTEXT_ATTR_BULLET_STYLE_NONE)
         return wxRichTextParagraph::Draw(dc, context, range, selection, rect, descent, style);
+    if (!IsShown())
+        return true;
 
-    // The lines that the library itself would find on the screen, and only those.
+    wxRichTextAttr attr = GetCombinedAttributes();
+    AdjustAttributes(attr, context);
+    DrawBoxAttributes(dc, GetBuffer(), attr, GetRect(), 0);
+
+    // The library draws as this does, but walks every line, and for each line every object from the
+    // paragraph's first, measuring each again: with thousands of objects a repaint for the caret's
+    // blink took tens of milliseconds. Here the lines and objects in the area to draw are found by
+    // halving, objects before it are passed by their remembered widths where they lie whole on the
+    // line, and objects beyond it are not looked at.
     const int top = rect.y - GetPosition().y;
     const int bottom = rect.y + rect.height - GetPosition().y;
     auto first = std::lower_bound(m_cachedLines.begin(), m_cachedLines.end(), top, [](const wxRichTextLine* line, int y) {
@@ -71,14 +95,116 @@ bool PaneParagraph::Draw(wxDC& dc, wxRichTextDrawingContext& context, const wxRi
     });
     auto last = std::upper_bound(first, m_cachedLines.end(), bottom,
                                  [](int y, const wxRichTextLine* line) { return y < line->GetPosition().y; });
-    wxRichTextLineVector visible;
-    visible.reserve(static_cast<size_t>(last - first));
+
+    // Glyphs may reach a little past their objects' advance widths.
+    const int slack = 32;
+    const long shift = GetRange().GetStart() - m_piecesStart;
     for (auto it = first; it != last; ++it)
-        visible.push_back(*it);
-    m_cachedLines.swap(visible);
-    const bool drawn = wxRichTextParagraph::Draw(dc, context, range, selection, rect, descent, style);
-    m_cachedLines.swap(visible);
-    return drawn;
+    {
+        const wxRichTextLine* line = *it;
+        const wxRichTextRange lineRange = line->GetAbsoluteRange();
+        if (lineRange.IsOutside(range))
+            continue;
+        wxPoint objectPosition = line->GetPosition() + GetPosition();
+        if (objectPosition.x + line->GetSize().x + slack < rect.x)
+            continue;
+        for (size_t i = PieceAt(lineRange.GetStart() - shift, 0); i < m_pieces.size(); ++i)
+        {
+            const Piece& piece = m_pieces[i];
+            wxRichTextObject* object = piece.object;
+            const wxRichTextRange objectWhole = object->GetRange();
+            if (objectWhole.GetStart() > lineRange.GetEnd() || objectPosition.x > rect.GetRight() + slack)
+                break;
+            if (objectWhole.GetLength() <= 0 || objectWhole.IsOutside(lineRange))
+                continue;
+            wxRichTextRange objectRange(objectWhole);
+            objectRange.LimitTo(lineRange);
+            const bool lastOnLine = objectRange.GetEnd() == lineRange.GetEnd();
+
+            wxSize objectSize;
+            if (objectRange == objectWhole && !piece.measure->hasTab)
+            {
+                objectSize = piece.measure->size;
+            }
+            else if (lastOnLine && !piece.measure->hasTab)
+            {
+                // Nothing on the line follows, so the width is wanted only when the object is drawn.
+                const int estimate = ExtentAt(objectRange.GetEnd() - shift) -
+                                     (objectRange.GetStart() > GetRange().GetStart() ? ExtentAt(objectRange.GetStart() - 1 - shift) : 0);
+                if (objectPosition.x + estimate + slack < rect.x)
+                    break;
+                int objectDescent = 0;
+                object->GetRangeSize(objectRange, objectSize, objectDescent, dc, context, wxRICHTEXT_UNFORMATTED,
+                                     objectPosition);
+            }
+            else
+            {
+                int objectDescent = 0;
+                object->GetRangeSize(objectRange, objectSize, objectDescent, dc, context, wxRICHTEXT_UNFORMATTED,
+                                     objectPosition);
+            }
+            if (objectPosition.x + objectSize.x + slack >= rect.x)
+            {
+                // The object's width, the whole line's height.
+                const wxRect objectRect(objectPosition, wxSize(objectSize.x, line->GetSize().y));
+                object->Draw(dc, context, objectRange, selection, objectRect, line->GetDescent(), style);
+            }
+            objectPosition.x += objectSize.x;
+        }
+    }
+    return true;
+}
+
+bool PaneParagraph::GetRangeSize(const wxRichTextRange& range, wxSize& size, int& descent, wxDC& dc,
+                                 wxRichTextDrawingContext& context, int flags, const wxPoint& position,
+                                 const wxSize& parentSize, wxArrayInt* partialExtents) const
+{
+    // The library sums the objects in the range, walking every object of the paragraph to find
+    // them; placing the caret asks this on every repaint. Here they are found by halving. Only the
+    // unformatted width and height of plain text, the part the caret and the drawing ask for.
+    if (!m_piecesCurrent || !(flags & wxRICHTEXT_UNFORMATTED) || (flags & wxRICHTEXT_HEIGHT_ONLY) || partialExtents ||
+        !range.IsWithin(GetRange()) || range.GetLength() <= 0)
+        return wxRichTextParagraph::GetRangeSize(range, size, descent, dc, context, flags, position, parentSize,
+                                                 partialExtents);
+
+    wxSize sz;
+    int maxDescent = 0, maxAscent = 0, maxLineHeight = 0;
+    const long shift = GetRange().GetStart() - m_piecesStart;
+    for (size_t i = PieceAt(range.GetStart() - shift, 0); i < m_pieces.size(); ++i)
+    {
+        wxRichTextObject* child = m_pieces[i].object;
+        if (child->GetRange().GetStart() > range.GetEnd())
+            break;
+        if (child->GetRange().IsOutside(range))
+            continue;
+        wxRichTextRange rangeToUse = range;
+        rangeToUse.LimitTo(child->GetRange());
+        wxSize childSize;
+        int childDescent = 0;
+        if (!child->GetRangeSize(rangeToUse, childSize, childDescent, dc, context, flags,
+                                 wxPoint(position.x + sz.x, position.y), parentSize, nullptr))
+            continue;
+        if (childDescent == 0)
+        {
+            maxLineHeight = std::max(maxLineHeight, childSize.y);
+        }
+        else
+        {
+            maxDescent = std::max(maxDescent, childDescent);
+            maxAscent = std::max(maxAscent, childSize.y - childDescent);
+        }
+        maxLineHeight = std::max(maxLineHeight, maxAscent + maxDescent);
+        sz.y = std::max(sz.y, maxLineHeight);
+        sz.x += childSize.x;
+        descent = maxDescent;
+        if ((flags & wxRICHTEXT_CACHE_SIZE) && rangeToUse == child->GetRange())
+        {
+            child->SetCachedSize(childSize);
+            child->SetDescent(childDescent);
+        }
+    }
+    size = sz;
+    return true;
 }
 
 bool PaneParagraph::FindPosition(wxDC& dc, wxRichTextDrawingContext& context, long index, wxPoint& pt, int* height,
@@ -165,8 +291,7 @@ bool PaneParagraph::MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, c
     double scale = 1.0, unusedScale = 1.0;
     dc.GetUserScale(&scale, &unusedScale);
 
-    std::unordered_map<const wxRichTextObject*, Measure> kept;
-    kept.reserve(m_children.GetCount());
+    ++m_layoutStamp;
     m_pieces.clear();
     m_pieces.reserve(m_children.GetCount());
 
@@ -191,25 +316,26 @@ bool PaneParagraph::MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, c
         }
 
         const wxString& text = object->GetText();
-        Measure measure;
+        Measure& measure = m_measures[object];
+        measure.stamp = m_layoutStamp;
         if (text.empty())
         {
             // The library never measures an empty object: it lays it out at whatever size it was left with.
+            measure = Measure();
+            measure.stamp = m_layoutStamp;
             measure.size = object->GetCachedSize();
             measure.descent = object->GetDescent();
-            const Measure& stored = kept.emplace(object, std::move(measure)).first->second;
-            m_pieces.push_back({object, object->GetRange().GetStart(), object->GetRange().GetEnd(), &stored, width, false});
+            m_pieces.push_back({object, object->GetRange().GetStart(), object->GetRange().GetEnd(), &measure, width, false});
             continue;
         }
-        auto found = m_measures.find(object);
-        const bool known = found != m_measures.end() && found->second.text == text && found->second.font == font &&
-                           found->second.effects == effects && found->second.scale == scale &&
-                           (!found->second.hasTab || found->second.relativeX == width);
-        if (known)
-        {
-            measure = std::move(found->second);
-        }
-        else
+        // An object whose text changed was invalidated, which took its size; the library changes an
+        // object's text without that only when objects merge or split, which changes its length. So
+        // the text is the measured one when the size is still there and the length the same, and is
+        // not compared: with thousands of objects that took most of a keystroke's time.
+        const bool known = measure.length == text.length() && object->GetCachedSize() == measure.size &&
+                           measure.font == font && measure.effects == effects && measure.scale == scale &&
+                           (!measure.hasTab || measure.relativeX == width);
+        if (!known)
         {
             wxArrayInt extents;
             wxSize size;
@@ -218,8 +344,11 @@ bool PaneParagraph::MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, c
                                       wxRICHTEXT_UNFORMATTED | wxRICHTEXT_CACHE_SIZE,
                                       wxPoint(rect.x + width, rect.y), parentRect.GetSize(), &extents) ||
                 extents.size() != text.length())
+            {
+                m_measures.clear();
                 return false;
-            measure.text = text;
+            }
+            measure.length = text.length();
             measure.font = font;
             measure.effects = effects;
             measure.scale = scale;
@@ -231,18 +360,26 @@ bool PaneParagraph::MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, c
             measure.extents.assign(extents.begin(), extents.end());
         }
         if (measure.hasBreak)
+        {
+            m_measures.clear();
             return false;
+        }
 
         // What the library's own measuring pass leaves on each object.
         object->SetCachedSize(measure.size);
         object->SetDescent(measure.descent);
 
-        const Measure& stored = kept.emplace(object, std::move(measure)).first->second;
-        m_pieces.push_back(
-            {object, object->GetRange().GetStart(), object->GetRange().GetEnd(), &stored, width, !known});
-        width += stored.extents.empty() ? 0 : stored.extents.back();
+        m_pieces.push_back({object, object->GetRange().GetStart(), object->GetRange().GetEnd(), &measure, width, !known});
+        width += measure.extents.empty() ? 0 : measure.extents.back();
     }
-    m_measures.swap(kept);
+    // Measures of objects that have gone. A new object may take the address of one that went since
+    // the last layout; it is measured as new, because its size is not set or was taken by the edit
+    // that made it.
+    if (m_measures.size() != m_pieces.size())
+    {
+        for (auto it = m_measures.begin(); it != m_measures.end();)
+            it = it->second.stamp == m_layoutStamp ? std::next(it) : m_measures.erase(it);
+    }
     return true;
 }
 
@@ -315,7 +452,7 @@ long PaneParagraph::FindWrap(long from, long to, int availableWidth) const
         while (m_pieces[index].start > i)
             --index;
         const Piece& piece = m_pieces[index];
-        const wxChar ch = piece.measure->text[i - piece.start];
+        const wxChar ch = piece.object->GetText()[i - piece.start];
         if (ch == wxS(' ') || ch == wxS('\t'))
             return i;
     }

@@ -25,17 +25,21 @@ public:
 
     bool Layout(wxDC& dc, wxRichTextDrawingContext& context, const wxRect& rect, const wxRect& parentRect,
                 int style) override;
+    void Invalidate(const wxRichTextRange& invalidRange = wxRICHTEXT_ALL) override;
     bool LayoutToBestSize(wxDC& dc, wxRichTextDrawingContext& context, wxRichTextBuffer* buffer,
                           const wxRichTextAttr& parentAttr, const wxRichTextAttr& attr,
                           const wxRect& availableParentSpace, const wxRect& availableContainerSpace,
                           int style) override;
 
-    // The library's drawing and caret placing, shown only the lines they need: both walk every line
-    // of the paragraph otherwise, on each repaint and each blink of the caret.
+    // Drawing and caret placing that look only at the lines and objects on the screen: the library's
+    // walk every line and object of the paragraph, on each repaint and each blink of the caret.
     bool Draw(wxDC& dc, wxRichTextDrawingContext& context, const wxRichTextRange& range,
               const wxRichTextSelection& selection, const wxRect& rect, int descent, int style) override;
     bool FindPosition(wxDC& dc, wxRichTextDrawingContext& context, long index, wxPoint& pt, int* height,
                       bool forceLineStart) override;
+    bool GetRangeSize(const wxRichTextRange& range, wxSize& size, int& descent, wxDC& dc,
+                      wxRichTextDrawingContext& context, int flags, const wxPoint& position = wxPoint(0, 0),
+                      const wxSize& parentSize = wxDefaultSize, wxArrayInt* partialExtents = nullptr) const override;
 
     // How many layouts took the quick way, for tests that must know which way ran.
     int QuickLayouts() const { return m_quickLayouts; }
@@ -43,7 +47,8 @@ public:
 private:
     struct Measure
     {
-        wxString text;
+        size_t length = 0;
+        unsigned stamp = 0;  // the layout that last found the object
         wxFont font;
         int effects = 0;
         double scale = 1.0;
@@ -107,4 +112,9 @@ private:
     Spacing m_lastSpacing{};
     int m_lastWidth = -1;
     int m_quickLayouts = 0;
+    unsigned m_layoutStamp = 0;
+    // The pieces describe the objects as they are, from the last layout, which was this class's own;
+    // their positions are relative to m_piecesStart, where the paragraph then started.
+    bool m_piecesCurrent = false;
+    long m_piecesStart = 0;
 };

@@ -286,13 +286,20 @@ void RemoveFromPane(wxRichTextCtrl* pane, long from, long to)
 {
     if (to <= from)
         return;
-    pane->BeginSuppressUndo();
     pane->Freeze();
-    // What wxRichTextCtrl::Remove does, with the objects put right before the layout.
     pane->SelectNone();
-    pane->GetFocusObject()->DeleteRangeWithUndo(wxRichTextRange(from, to - 1), pane, &pane->GetBuffer());
+    // What wxRichTextCtrl::Remove does, but without its undo record: that is a copy of the whole
+    // paragraph the range lies in, which for a long text cost more than the rest of a Backspace.
+    wxRichTextParagraphLayoutBox* box = pane->GetFocusObject();
+    box->DeleteRange(wxRichTextRange(from, to - 1));
+    box->UpdateRanges();
+    box->InvalidateHierarchy(wxRichTextRange(from, from));
+    long caret = from - 1;
+    if (caret >= box->GetOwnRange().GetEnd())
+        --caret;
+    pane->SetCaretPosition(caret);
+    pane->GetBuffer().Modify(true);
     KeepObjectsShort(pane, from, from);
     pane->Thaw();
     RepaintFrame(pane);
-    pane->EndSuppressUndo();
 }

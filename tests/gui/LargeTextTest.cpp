@@ -421,11 +421,14 @@ TEST_F(LargeTextTest, LinesBreakAsTheLibraryBreaksThem)
         }
         EXPECT_EQ(quick, static_cast<int>(mine.GetCount())) << "some paragraphs were laid out by the library";
 
-        // Drawn and with the caret placed as the library's own paragraphs are.
+        // Drawn and with the caret placed as the library's own paragraphs are: the whole window, and
+        // the parts of it that a blinking caret and a fading scroll bar ask to be drawn again.
         const int height = ours->GetBuffer().GetCachedSize().y;
+        const wxRect areas[] = {{0, 0, 390, 300}, {150, 40, 2, 22}, {384, 0, 6, 300}, {0, 100, 390, 25}};
         for (int y : {0, height / 2, std::max(0, height - 300)})
+        for (const wxRect& area : areas)
         {
-            SCOPED_TRACE(testing::Message() << "drawn from y " << y);
+            SCOPED_TRACE(testing::Message() << "drawn from y " << y << ", area x " << area.x << " width " << area.width);
             wxImage drawn[2];
             int which = 0;
             for (wxRichTextCtrl* pane : {ours, library})
@@ -435,16 +438,21 @@ TEST_F(LargeTextTest, LinesBreakAsTheLibraryBreaksThem)
                 dc.SetBackground(*wxWHITE_BRUSH);
                 dc.Clear();
                 dc.SetDeviceOrigin(0, -y);
+                dc.SetClippingRegion(area.x, area.y + y, area.width, area.height);
                 wxRichTextDrawingContext context(&pane->GetBuffer());
                 pane->GetBuffer().Draw(dc, context, pane->GetBuffer().GetOwnRange(), pane->GetSelection(),
-                                       wxRect(0, y, 390, 300), 0, 0);
+                                       wxRect(area.x, area.y + y, area.width, area.height), 0, 0);
+                dc.DestroyClippingRegion();
                 dc.SelectObject(wxNullBitmap);
                 drawn[which++] = bitmap.ConvertToImage();
             }
             ASSERT_TRUE(drawn[0].IsOk() && drawn[1].IsOk());
             const unsigned char* data = drawn[0].GetData();
-            EXPECT_TRUE(std::any_of(data, data + 390 * 300 * 3, [](unsigned char c) { return c < 128; }))
-                << "nothing was drawn";
+            if (area.width == 390 && area.height == 300)
+            {
+                EXPECT_TRUE(std::any_of(data, data + 390 * 300 * 3, [](unsigned char c) { return c < 128; }))
+                    << "nothing was drawn";
+            }
             EXPECT_EQ(0, memcmp(drawn[0].GetData(), drawn[1].GetData(), 390 * 300 * 3)) << "the drawings differ";
         }
         wxClientDC dcOurs(ours), dcLibrary(library);
