@@ -8,6 +8,36 @@
 
 namespace
 {
+// What a font measures on a device. Each is a Pango layout of its own, and every paragraph asks at
+// least one: with tens of thousands of paragraphs that was a tenth of a load.
+struct FontMetrics
+{
+    int charHeight = 0;
+    int charWidth = 0;
+    int descentOfX = 0;
+};
+
+const FontMetrics& MetricsOf(wxDC& dc, const wxFont& font)
+{
+    static wxFont lastFont;
+    static double lastScale = 0.0;
+    static FontMetrics metrics;
+    double scale = 1.0, unusedScale = 1.0;
+    dc.GetUserScale(&scale, &unusedScale);
+    if (!(font == lastFont) || scale != lastScale)
+    {
+        dc.SetFont(font);
+        metrics.charHeight = dc.GetCharHeight();
+        metrics.charWidth = dc.GetCharWidth();
+        wxCoord width = 0, height = 0, descent = 0;
+        dc.GetTextExtent(wxS("X"), &width, &height, &descent);
+        metrics.descentOfX = static_cast<int>(descent);
+        lastFont = font;
+        lastScale = scale;
+    }
+    return metrics;
+}
+
 // Text effects that change what a text object measures.
 constexpr int kMeasuredEffects = wxTEXT_ATTR_EFFECT_CAPITALS | wxTEXT_ATTR_EFFECT_SMALL_CAPITALS |
                                  wxTEXT_ATTR_EFFECT_SUPERSCRIPT | wxTEXT_ATTR_EFFECT_SUBSCRIPT;
@@ -481,15 +511,16 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
     const int leftSubIndent = Pixels(dc, attr.GetLeftSubIndent());
     const int rightIndent = Pixels(dc, attr.GetRightIndent());
 
+    // The library measures the paragraph's font with the device's current font, which the layout of
+    // a paragraph with a line spacing leaves as the paragraph's font; the measures are the same.
+    const wxFont paragraphFont(buffer->GetFontTable().FindFont(attr));
     int lineSpacing = 0;
-    if (attr.HasLineSpacing() && attr.GetLineSpacing() > 0 && attr.HasFont())
+    // Single spacing (10) adds nothing, whatever the font's height.
+    if (attr.HasLineSpacing() && attr.GetLineSpacing() > 0 && attr.GetLineSpacing() != 10 && attr.HasFont() &&
+        paragraphFont.IsOk())
     {
-        wxFont font(buffer->GetFontTable().FindFont(attr));
-        if (font.IsOk())
-        {
-            dc.SetFont(font);
-            lineSpacing = static_cast<int>(double(dc.GetCharHeight()) * (double(attr.GetLineSpacing()) / 10.0 - 1.0));
-        }
+        lineSpacing = static_cast<int>(double(MetricsOf(dc, paragraphFont).charHeight) *
+                                       (double(attr.GetLineSpacing()) / 10.0 - 1.0));
     }
 
     const int startPositionFirstLine = leftIndent;
@@ -584,16 +615,8 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
     if (restart == 0)
         m_lineRecords.clear();
 
-    auto charHeightOfParagraph = [&]() {
-        wxFont font(buffer->GetFontTable().FindFont(attr));
-        dc.SetFont(font);
-        return dc.GetCharHeight();
-    };
-    auto descentOfX = [&]() {
-        wxCoord w = 0, h = 0, descent = 0;
-        dc.GetTextExtent(wxS("X"), &w, &h, &descent);
-        return static_cast<int>(descent);
-    };
+    auto charHeightOfParagraph = [&]() { return MetricsOf(dc, paragraphFont).charHeight; };
+    auto descentOfX = [&]() { return MetricsOf(dc, paragraphFont).descentOfX; };
 
     long lineReadsTo = -1;
     int lineWidest = 0;
@@ -792,20 +815,7 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
     SetMaxSize(wxSize(std::max(GetCachedSize().x, size.x), std::max(GetCachedSize().y, 0)));
 
     // Text objects give no minimum of their own: one character of the paragraph's font is the least.
-    // Setting a font on the device costs a font of its own, so the width is kept per font.
-    static wxFont lastFont;
-    static double lastScale = 0.0;
-    static int charWidth = 0;
-    const wxFont font(buffer->GetFontTable().FindFont(attr));
-    double scale = 1.0, unusedScale = 1.0;
-    dc.GetUserScale(&scale, &unusedScale);
-    if (!(font == lastFont) || scale != lastScale)
-    {
-        dc.SetFont(font);
-        charWidth = dc.GetCharWidth();
-        lastFont = font;
-        lastScale = scale;
-    }
+    const int charWidth = MetricsOf(dc, paragraphFont).charWidth;
     SetBoxSize(dc, attr, wxRect(wxPoint(0, 0), wxSize(std::max(charWidth, 0), currentPosition.y + spaceAfterPara)),
                size);
     SetMinSize(size);

@@ -306,23 +306,42 @@ bool OpenForReading(std::ifstream& in, const wxString& path)
 
 // The rich-text control turns every CR into a paragraph break, but a CR LF pair written at once into a
 // single one. Written one character at a time, as typing does, a CR LF makes two; a batch must match.
-wxString AsWrittenCharByChar(const wxString& text)
+// Changed in place: the text may be tens of megabytes.
+void AsWrittenCharByChar(wxString& text)
 {
-    if (text.find(wxS('\r')) == wxString::npos)
-        return text;
-    wxString result(text);
-    result.Replace(wxS("\r"), wxS("\n"));
-    return result;
+    if (text.find(wxS('\r')) != wxString::npos)
+        text.Replace(wxS("\r"), wxS("\n"));
 }
 
 // Puts a whole converted text in place as if each character had been converted on its own: echoes into
-// the left pane, chunks into the history and the right pane, each at its pane's insertion point.
+// the left pane, chunks into the history and the right pane, each at its pane's insertion point. Each
+// part is let go as soon as it is in place, so that the parts of a big conversion are not all held
+// twice at once.
 void AppendConverted(QuarnelFrame& frame, ConvertedText& converted)
 {
-    WriteToPane(frame.m_origText, AsWrittenCharByChar(converted.echo));
-    frame.m_history.insert(frame.m_history.end(), std::make_move_iterator(converted.chunks.begin()),
-                           std::make_move_iterator(converted.chunks.end()));
-    WriteToPane(frame.m_transText, AsWrittenCharByChar(converted.output));
+    AsWrittenCharByChar(converted.echo);
+    WriteToPane(frame.m_origText, converted.echo);
+    wxString().swap(converted.echo);
+
+    // wxString has no moving constructor, so the chunks are swapped into place rather than copied.
+    if (frame.m_history.empty())
+    {
+        frame.m_history.swap(converted.chunks);
+    }
+    else
+    {
+        frame.m_history.reserve(frame.m_history.size() + converted.chunks.size());
+        for (wxString& chunk : converted.chunks)
+        {
+            frame.m_history.emplace_back();
+            frame.m_history.back().swap(chunk);
+        }
+    }
+    std::vector<wxString>().swap(converted.chunks);
+
+    AsWrittenCharByChar(converted.output);
+    WriteToPane(frame.m_transText, converted.output);
+    wxString().swap(converted.output);
 }
 
 // The translation file's bytes: the platform's text mode, with one line end after the text.
