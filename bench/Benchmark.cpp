@@ -274,6 +274,10 @@ void MeasureTyping(const wxString& folder, bool lineBreaks)
 
     const int keys = 20;
     auto timeKeys = [&](int key) {
+        // Both panes show where the keys go, as they would for a user watching what is typed.
+        for (wxRichTextCtrl* pane : {frame->m_origText, frame->m_transText})
+            pane->ShowPosition(pane->GetInsertionPoint());
+        Settle(frame);
         const Clock::time_point start = Clock::now();
         for (int i = 0; i < keys; ++i)
             SendKey(frame, key);

@@ -96,7 +96,7 @@ bool PaneParagraph::LayoutToBestSize(wxDC& dc, wxRichTextDrawingContext& context
 // Lines made by this class's layout follow each other down the page, in text order.
 bool PaneParagraph::LinesAreOwn() const
 {
-    return m_cachedLines.size() >= 64 && m_lineRecords.size() == m_cachedLines.size();
+    return !m_cachedLines.empty() && m_lineRecords.size() == m_cachedLines.size();
 }
 
 bool PaneParagraph::Draw(wxDC& dc, wxRichTextDrawingContext& context, const wxRichTextRange& range,
@@ -111,7 +111,9 @@ bool PaneParagraph::Draw(wxDC& dc, wxRichTextDrawingContext& context, const wxRi
 
     wxRichTextAttr attr = GetCombinedAttributes();
     AdjustAttributes(attr, context);
-    DrawBoxAttributes(dc, GetBuffer(), attr, GetRect(), 0);
+    // Finding the box costs wxGTK a round trip to the X server, for a box with nothing to draw.
+    if (!attr.GetTextBoxAttr().IsDefault() || attr.HasBackgroundColour())
+        DrawBoxAttributes(dc, GetBuffer(), attr, GetRect(), 0);
 
     // The library draws as this does, but walks every line, and for each line every object from the
     // paragraph's first, measuring each again: with thousands of objects a repaint for the caret's

@@ -242,10 +242,78 @@ void KeepObjectsShort(wxRichTextCtrl* pane, long from, long to)
 }
 }
 
+namespace
+{
+// Edits up to this long, without line ends, are laid out and repainted only where they change the
+// pane. Freeze and Thaw, which batches need, repaint the whole pane: for a typed key in a long text
+// that was most of the key's time.
+constexpr size_t kSmallEditLength = 256;
+
+bool IsSmallEdit(wxRichTextCtrl* pane, const wxString& text)
+{
+    return !pane->IsFrozen() && text.length() <= kSmallEditLength && text.find_first_of(wxS("\r\n")) == wxString::npos;
+}
+
+// Lays the pane out after an edit at `from` made outside the control's own editing, places the caret
+// as the control's own edit would, and repaints from the line before the edit's to the bottom of the
+// window: lines above cannot change, and the line before only where a word moves back onto it.
+void ShowEdit(wxRichTextCtrl* pane, long from, long caret)
+{
+    pane->SetCaretPosition(caret);
+    pane->LayoutContent();
+
+    wxRichTextParagraphLayoutBox* box = pane->GetFocusObject();
+    int top = 0;
+    if (const wxRichTextParagraph* paragraph = box->GetParagraphAtPosition(std::max(0L, from - 1)))
+    {
+        top = paragraph->GetPosition().y;
+        const wxRichTextLineVector& lines = paragraph->GetLines();
+        const long relative = std::max(0L, from - 1) - paragraph->GetRange().GetStart();
+        auto line = std::upper_bound(lines.begin(), lines.end(), relative, [](long at, const wxRichTextLine* l) {
+            return at < l->GetRange().GetStart();
+        });
+        // The line holding the position is the one before `line`; the line before that may change too.
+        const long back = line - lines.begin();
+        if (back >= 2)
+            top += lines[back - 2]->GetPosition().y;
+        // In case something is drawn above the line, as the control allows for.
+        top -= 4;
+    }
+    const wxPoint firstVisible = pane->GetUnscaledPoint(pane->GetFirstVisiblePoint());
+    const wxSize client = pane->GetUnscaledSize(pane->GetClientSize());
+    const int bottom = firstVisible.y + client.y;
+    top = std::max(top, firstVisible.y);
+    if (top < bottom)
+        pane->RefreshRect(wxRect(pane->GetPhysicalPoint(pane->GetScaledPoint(wxPoint(firstVisible.x, top))),
+                                 pane->GetScaledSize(wxSize(client.x, bottom - top))));
+    pane->PositionCaret();
+}
+
+// A short write: what wxRichTextCtrl::WriteText does for text without line ends, with the objects put
+// right before the layout.
+void WriteSmall(wxRichTextCtrl* pane, const wxString& text)
+{
+    pane->BeginSuppressUndo();
+    const long start = pane->GetInsertionPoint();
+    // Without the control, the insertion neither lays out nor repaints.
+    pane->GetFocusObject()->InsertTextWithUndo(&pane->GetBuffer(), start, text, nullptr,
+                                               wxRICHTEXT_INSERT_WITH_PREVIOUS_PARAGRAPH_STYLE);
+    const long end = start + static_cast<long>(text.length());
+    KeepObjectsShort(pane, start, end);
+    ShowEdit(pane, start, end - 1);
+    pane->EndSuppressUndo();
+}
+}
+
 void WriteToPane(wxRichTextCtrl* pane, const wxString& text)
 {
     if (text.empty())
         return;
+    if (IsSmallEdit(pane, text))
+    {
+        WriteSmall(pane, text);
+        return;
+    }
     // The panes are never undone, and an undo record of a big load would double its memory.
     pane->BeginSuppressUndo();
     pane->Freeze();
@@ -286,7 +354,10 @@ void RemoveFromPane(wxRichTextCtrl* pane, long from, long to)
 {
     if (to <= from)
         return;
-    pane->Freeze();
+    // A long removal goes frozen, laid out and repainted once when it is all done.
+    const bool small = !pane->IsFrozen() && to - from <= static_cast<long>(kSmallEditLength);
+    if (!small)
+        pane->Freeze();
     pane->SelectNone();
     // What wxRichTextCtrl::Remove does, but without its undo record: that is a copy of the whole
     // paragraph the range lies in, which for a long text cost more than the rest of a Backspace.
@@ -297,9 +368,14 @@ void RemoveFromPane(wxRichTextCtrl* pane, long from, long to)
     long caret = from - 1;
     if (caret >= box->GetOwnRange().GetEnd())
         --caret;
-    pane->SetCaretPosition(caret);
     pane->GetBuffer().Modify(true);
     KeepObjectsShort(pane, from, from);
+    if (small)
+    {
+        ShowEdit(pane, from, caret);
+        return;
+    }
+    pane->SetCaretPosition(caret);
     pane->Thaw();
     RepaintFrame(pane);
 }

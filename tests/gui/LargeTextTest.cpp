@@ -10,6 +10,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/uiaction.h>
 
 #include "PaneParagraph.h"
@@ -477,3 +478,86 @@ TEST_F(LargeTextTest, LinesBreakAsTheLibraryBreaksThem)
     }
 }
 #endif
+
+namespace
+{
+// What the pane shows on the screen.
+wxImage Shown(wxRichTextCtrl* pane)
+{
+    pane->Update();
+    DrainEvents(20);
+    const wxRect rect = pane->GetScreenRect();
+    wxScreenDC screen;
+    wxBitmap bitmap(rect.width, rect.height);
+    wxMemoryDC memory(bitmap);
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    memory.SelectObject(wxNullBitmap);
+    return bitmap.ConvertToImage();
+}
+
+bool SameImage(const wxImage& a, const wxImage& b)
+{
+    return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
+           memcmp(a.GetData(), b.GetData(), static_cast<size_t>(a.GetWidth()) * a.GetHeight() * 3) == 0;
+}
+}
+
+// Short edits repaint only part of a pane; what the pane then shows must be what painting all of it
+// shows, wherever the edit is and whatever it moves: in a short line, at the end and in the middle of
+// a long paragraph where every line after the edit moves, and where a word moves back a line.
+TEST_F(LargeTextTest, ShortEditsShowWhatAWholeRepaintShows)
+{
+    const struct
+    {
+        const char* name;
+        wxString text;
+    } cases[] = {
+        {"short lines", Repeat(wxS("lorem ipsum\n"), 300)},
+        {"hex without spaces", Repeat(wxS("0x41"), 9000)},
+        {"words", Repeat(wxS("lorem ipsum dolor sit amet consectetur "), 600)},
+    };
+    wxRichTextCtrl* pane = m_frame->m_transText;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        pane->Clear();
+        WriteToPane(pane, c.text);
+        const long last = pane->GetLastPosition();
+        for (long at : {last, last / 2 + 1, 30L})
+        {
+            SCOPED_TRACE(testing::Message() << "at " << at);
+            pane->SetInsertionPoint(at);
+            // The edit's line in the middle of the window, where all of its effects show.
+            pane->LayoutContent();
+            const wxRichTextLine* line = pane->GetFocusObject()->GetLineAtPosition(std::max(0L, at - 1));
+            ASSERT_TRUE(line);
+            int unitX = 1, unitY = 1;
+            pane->GetScrollPixelsPerUnit(&unitX, &unitY);
+            const int middle = line->GetAbsolutePosition().y - pane->GetClientSize().y / 2;
+            pane->Scroll(0, std::max(0, middle) / std::max(1, unitY));
+            pane->GetCaret()->Hide();
+            Shown(pane);
+            ASSERT_LT(pane->GetFirstVisiblePoint().y, line->GetAbsolutePosition().y);
+            ASSERT_GT(pane->GetFirstVisiblePoint().y + pane->GetClientSize().y,
+                      line->GetAbsolutePosition().y + line->GetSize().y);
+            const wxString edits[] = {wxS("0x42"), wxS("x y"), wxS("WWWWWWWWWWWW")};
+            long length = 0;
+            for (const wxString& typed : edits)
+            {
+                WriteToPane(pane, typed);
+                length += static_cast<long>(typed.length());
+                const wxImage shown = Shown(pane);
+                pane->Refresh();
+                EXPECT_TRUE(SameImage(shown, Shown(pane))) << "typing \"" << typed << "\" left the screen different";
+            }
+            for (long count : {1L, 11L, length - 12})
+            {
+                RemoveFromPane(pane, at, at + count);
+                const wxImage shown = Shown(pane);
+                pane->Refresh();
+                EXPECT_TRUE(SameImage(shown, Shown(pane))) << "removing " << count << " left the screen different";
+            }
+            EXPECT_TRUE(pane->GetValue() == c.text);
+        }
+    }
+}
