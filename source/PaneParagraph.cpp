@@ -324,6 +324,7 @@ bool PaneParagraph::MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, c
     dc.GetUserScale(&scale, &unusedScale);
 
     ++m_layoutStamp;
+    m_extentsGrow = true;
     m_pieces.clear();
     m_pieces.reserve(m_children.GetCount());
 
@@ -386,11 +387,15 @@ bool PaneParagraph::MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, c
             measure.scale = scale;
             measure.relativeX = width;
             measure.hasTab = text.find(wxS('\t')) != wxString::npos;
+            measure.hasSpace = measure.hasTab || text.find(wxS(' ')) != wxString::npos;
             measure.hasBreak = text.find(wxRichTextLineBreakChar) != wxString::npos;
             measure.size = size;
             measure.descent = descent;
             measure.extents.assign(extents.begin(), extents.end());
+            measure.extentsGrow = std::is_sorted(measure.extents.begin(), measure.extents.end()) &&
+                                  (measure.extents.empty() || measure.extents.front() >= 0);
         }
+        m_extentsGrow = m_extentsGrow && measure.extentsGrow;
         if (measure.hasBreak)
         {
             m_measures.clear();
@@ -465,28 +470,55 @@ void PaneParagraph::RangeHeight(long from, long to, int& height, int& descent) c
 // moved back to the last space or tab before it when there is one.
 long PaneParagraph::FindWrap(long from, long to, int availableWidth) const
 {
-    long breakPosition = to;
+    // Where the right edges only grow along the paragraph, the first character past the width is found
+    // by halving; the library walks to it one character at a time.
     const int widthBefore = from > GetRange().GetStart() ? ExtentAt(from - 1) : 0;
-    size_t index = PieceAt(from, 0);
-    for (long i = from; i <= to; ++i)
+    long breakPosition = to;
+    if (!m_extentsGrow)
     {
-        while (m_pieces[index].end < i)
-            ++index;
-        const Piece& piece = m_pieces[index];
-        if (piece.offset + piece.measure->extents[i - piece.start] - widthBefore > availableWidth)
+        // A character of negative width (kerning can make one) leaves only the library's own walk.
+        size_t index = PieceAt(from, 0);
+        for (long i = from; i <= to; ++i)
         {
-            breakPosition = i - 1;
-            break;
+            while (m_pieces[index].end < i)
+                ++index;
+            const Piece& piece = m_pieces[index];
+            if (piece.offset + piece.measure->extents[i - piece.start] - widthBefore > availableWidth)
+            {
+                breakPosition = i - 1;
+                break;
+            }
         }
     }
-    for (long i = breakPosition; i >= from; --i)
+    else if (ExtentAt(to) - widthBefore > availableWidth)
+    {
+        long fits = from - 1, past = to;
+        while (past - fits > 1)
+        {
+            const long mid = fits + (past - fits) / 2;
+            if (ExtentAt(mid) - widthBefore > availableWidth)
+                past = mid;
+            else
+                fits = mid;
+        }
+        breakPosition = past - 1;
+    }
+    // Back to the last space or tab, passing over whole objects that hold none.
+    size_t index = PieceAt(std::max(breakPosition, from), 0);
+    for (long i = breakPosition; i >= from;)
     {
         while (m_pieces[index].start > i)
             --index;
         const Piece& piece = m_pieces[index];
+        if (!piece.measure->hasSpace)
+        {
+            i = piece.start - 1;
+            continue;
+        }
         const wxChar ch = piece.object->GetText()[i - piece.start];
         if (ch == wxS(' ') || ch == wxS('\t'))
             return i;
+        --i;
     }
     return breakPosition;
 }
@@ -617,8 +649,15 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
     if (restart == 0)
         m_lineRecords.clear();
 
-    auto charHeightOfParagraph = [&]() { return MetricsOf(dc, paragraphFont).charHeight; };
-    auto descentOfX = [&]() { return MetricsOf(dc, paragraphFont).descentOfX; };
+    // Asked for at every line when the text's objects report no descent.
+    const FontMetrics* metrics = nullptr;
+    auto paragraphMetrics = [&]() -> const FontMetrics& {
+        if (!metrics)
+            metrics = &MetricsOf(dc, paragraphFont);
+        return *metrics;
+    };
+    auto charHeightOfParagraph = [&]() { return paragraphMetrics().charHeight; };
+    auto descentOfX = [&]() { return paragraphMetrics().descentOfX; };
 
     long lineReadsTo = -1;
     int lineWidest = 0;
@@ -817,7 +856,7 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
     SetMaxSize(wxSize(std::max(GetCachedSize().x, size.x), std::max(GetCachedSize().y, 0)));
 
     // Text objects give no minimum of their own: one character of the paragraph's font is the least.
-    const int charWidth = MetricsOf(dc, paragraphFont).charWidth;
+    const int charWidth = paragraphMetrics().charWidth;
     SetBoxSize(dc, attr, wxRect(wxPoint(0, 0), wxSize(std::max(charWidth, 0), currentPosition.y + spaceAfterPara)),
                size);
     SetMinSize(size);

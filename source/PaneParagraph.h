@@ -54,6 +54,8 @@ private:
         double scale = 1.0;
         int relativeX = 0;  // only tabs depend on where the object starts
         bool hasTab = false;
+        bool hasSpace = false;
+        bool extentsGrow = true;  // no character of negative width
         bool hasBreak = false;
         wxSize size;
         int descent = 0;
@@ -116,5 +118,6 @@ private:
     // The pieces describe the objects as they are, from the last layout, which was this class's own;
     // their positions are relative to m_piecesStart, where the paragraph then started.
     bool m_piecesCurrent = false;
+    bool m_extentsGrow = true;  // in every piece
     long m_piecesStart = 0;
 };

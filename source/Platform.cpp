@@ -6,6 +6,10 @@
 #include <wx/event.h>
 #include <wx/mstream.h>
 #include <wx/utils.h>
+#include <wx/window.h>
+
+#include <utility>
+#include <vector>
 
 #ifdef __WXMSW__
 #include <wx/msw/wrapwin.h>
@@ -17,6 +21,54 @@
 #include "TabloomIconData.h"
 #endif
 
+#ifndef __WXMSW__
+namespace
+{
+// wxFindWindowAtPoint's search, top-level windows last made first and children last made first, but
+// with each parent's screen origin asked once per search: wxGTK asks the X server for it on every call,
+// once per window, and the search runs for every typed key.
+class WindowFinder
+{
+public:
+    wxWindow* FindAt(const wxPoint& pt)
+    {
+        for (auto node = wxTopLevelWindows.GetLast(); node; node = node->GetPrevious())
+            if (wxWindow* found = FindIn(node->GetData(), pt))
+                return found;
+        return nullptr;
+    }
+
+private:
+    std::vector<std::pair<const wxWindow*, wxPoint>> m_origins;
+
+    wxPoint ToScreen(wxWindow* parent, const wxPoint& pos)
+    {
+        // Mirrored client areas count from the right; they are left to the library.
+        if (parent->GetLayoutDirection() == wxLayout_RightToLeft)
+            return parent->ClientToScreen(pos);
+        for (const auto& known : m_origins)
+            if (known.first == parent)
+                return known.second + pos;
+        m_origins.emplace_back(parent, parent->ClientToScreen(wxPoint(0, 0)));
+        return m_origins.back().second + pos;
+    }
+
+    wxWindow* FindIn(wxWindow* win, const wxPoint& pt)
+    {
+        if (!win->IsShown())
+            return nullptr;
+        for (auto node = win->GetChildren().GetLast(); node; node = node->GetPrevious())
+            if (wxWindow* found = FindIn(node->GetData(), pt))
+                return found;
+        wxPoint pos = win->GetPosition();
+        if (!win->IsTopLevel() && win->GetParent())
+            pos = ToScreen(win->GetParent(), pos);
+        return wxRect(pos, win->GetSize()).Contains(pt) ? win : nullptr;
+    }
+};
+}
+#endif
+
 bool IsMouseInWindow(const wxWindow* window)
 {
     if (!window)
@@ -25,7 +77,8 @@ bool IsMouseInWindow(const wxWindow* window)
     return window->IsMouseInWindow();
 #else
     // wxGTK has no IsMouseInWindow: find the window under the pointer and walk up its parents.
-    for (const wxWindow* w = wxFindWindowAtPoint(wxGetMousePosition()); w; w = w->GetParent())
+    WindowFinder finder;
+    for (const wxWindow* w = finder.FindAt(wxGetMousePosition()); w; w = w->GetParent())
     {
         if (w == window)
             return true;

@@ -11,6 +11,7 @@
 #endif
 
 #include "PaneWriter.h"
+#include "Platform.h"
 #include "Translation.h"
 
 namespace
@@ -149,6 +150,36 @@ TEST_F(TypingTest, TranslatesOnlyWhileThePointerRestsOnTheLeftPane)
         EXPECT_EQ(counter.m_count, 4);
         ExpectState("abc", "0x610x620x63", kAbc);
     }
+}
+
+// The pointer test finds the window under the pointer as the library's own search does, over every
+// part of the window and its edges, whichever window is asked about.
+TEST_F(TypingTest, PointerTestAgreesWithTheLibrarysSearch)
+{
+    const wxRect frame = m_frame->GetScreenRect();
+    const wxWindow* windows[] = {m_frame->m_origText, m_frame->m_transText, m_frame->m_optionsPanel,
+                                 m_frame->m_prefixText, m_frame->m_clearButton, m_frame};
+    int insideLeftPane = 0;
+    for (int row = 0; row <= 6; ++row)
+    {
+        for (int column = 0; column <= 8; ++column)
+        {
+            const wxPoint at(frame.x + 3 + (frame.width - 6) * column / 8, frame.y + 3 + (frame.height - 6) * row / 6);
+            SCOPED_TRACE(testing::Message() << "at " << at.x << "," << at.y);
+            m_sim.MouseMove(at);
+            DrainEvents(10);
+            const wxPoint pointer = wxGetMousePosition();
+            for (const wxWindow* window : windows)
+            {
+                bool expected = false;
+                for (const wxWindow* w = wxFindWindowAtPoint(pointer); w; w = w->GetParent())
+                    expected = expected || w == window;
+                EXPECT_EQ(IsMouseInWindow(window), expected) << U8(window->GetClassInfo()->GetClassName());
+            }
+            insideLeftPane += IsMouseInWindow(m_frame->m_origText);
+        }
+    }
+    EXPECT_GT(insideLeftPane, 0);
 }
 
 TEST_F(TypingTest, KeysWithoutAPrintableCharacterConvertAsTheirBytes)
