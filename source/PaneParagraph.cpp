@@ -76,6 +76,15 @@ void PaneParagraph::Invalidate(const wxRichTextRange& invalidRange)
         return;
     if (invalidRange != wxRICHTEXT_NONE)
         m_piecesCurrent = false;
+    // An edit invalidates the range it changed, so the text of the objects there may be new; the
+    // whole paragraph is invalidated for a new width or a new look, which leaves the texts as they
+    // were measured.
+    if (invalidRange != wxRICHTEXT_NONE && invalidRange != wxRICHTEXT_ALL && !m_measures.empty())
+    {
+        for (wxRichTextObject* child : m_children)
+            if (!child->GetRange().IsOutside(invalidRange))
+                m_measures.erase(child);
+    }
     wxRichTextParagraph::Invalidate(invalidRange);
 }
 
@@ -361,12 +370,11 @@ bool PaneParagraph::MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, c
             m_pieces.push_back({object, object->GetRange().GetStart(), object->GetRange().GetEnd(), &measure, width, false});
             continue;
         }
-        // An object whose text changed was invalidated, which took its size; the library changes an
-        // object's text without that only when objects merge or split, which changes its length. So
-        // the text is the measured one when the size is still there and the length the same, and is
-        // not compared: with thousands of objects that took most of a keystroke's time.
-        const bool known = measure.length == text.length() && object->GetCachedSize() == measure.size &&
-                           measure.font == font && measure.effects == effects && measure.scale == scale &&
+        // An object whose text an edit changed was in the range the edit invalidated, which dropped
+        // its measure; the library changes an object's text otherwise only when objects merge or
+        // split, which changes its length. So the text is the measured one when the length is the
+        // same, and is not compared: with thousands of objects that took most of a keystroke's time.
+        const bool known = measure.length == text.length() && measure.font == font && measure.effects == effects && measure.scale == scale &&
                            (!measure.hasTab || measure.relativeX == width);
         if (!known)
         {

@@ -3,6 +3,7 @@
 #include "PaneWriter.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "PaneParagraph.h"
@@ -196,7 +197,7 @@ void KeepObjectsShort(wxRichTextCtrl* pane, long from, long to)
     if (!paragraph)
         return;
     auto node = box->GetChildren().Find(paragraph);
-    bool anyCut = false;
+    std::vector<std::pair<wxRichTextParagraph*, std::pair<wxRichTextPlainText*, wxRichTextPlainText*>>> cut;
     for (; node; node = node->GetNext())
     {
         paragraph = wxDynamicCast(node->GetData(), wxRichTextParagraph);
@@ -231,14 +232,26 @@ void KeepObjectsShort(wxRichTextCtrl* pane, long from, long to)
                 first = std::min(first, i);
                 last = std::max(last, i);
             }
-            anyCut = anyCut || fresh[i];
             position += length;
         }
         if (first < objects.size())
             MarkObjects(objects, first > 0 ? first - 1 : 0, std::min(last + 1, objects.size() - 1));
+        // The first and the last object just made or shortened.
+        const auto firstFresh = std::find(fresh.begin(), fresh.end(), true);
+        if (firstFresh != fresh.end())
+        {
+            const size_t lastFresh = fresh.size() - 1 - (std::find(fresh.rbegin(), fresh.rend(), true) - fresh.rbegin());
+            cut.push_back({paragraph, {objects[firstFresh - fresh.begin()], objects[lastFresh]}});
+        }
     }
-    if (anyCut)
-        box->UpdateRanges();
+    if (cut.empty())
+        return;
+    box->UpdateRanges();
+    // The objects just made or shortened are measured anew: a new object may sit where one removed
+    // since the last layout did, with a text as long.
+    for (const auto& made : cut)
+        made.first->Invalidate(
+            wxRichTextRange(made.second.first->GetRange().GetStart(), made.second.second->GetRange().GetEnd()));
 }
 }
 
