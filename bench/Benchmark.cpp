@@ -156,7 +156,7 @@ struct Reference
 
 void PrintHeader()
 {
-    std::printf("%-36s %10s %9s %9s %9s %10s %9s %8s  %s\n", "case", "chars", "fill s", "scroll s", "total s",
+    std::printf("%-40s %10s %9s %9s %9s %10s %9s %8s  %s\n", "case", "chars", "fill s", "scroll s", "total s",
                 "us/char", "x ref", "peak MB", "target");
 }
 
@@ -178,7 +178,7 @@ Reference MeasureReference(const wxString& folder)
     const double total = Seconds(start);
     Reference reference;
     reference.perChar = total / static_cast<double>(text.size());
-    std::printf("%-36s %10zu %9.3f %9s %9.3f %10.1f %9s %8.0f  reference\n", "per-character writes 5 KB", text.size(),
+    std::printf("%-40s %10zu %9.3f %9s %9.3f %10.1f %9s %8.0f  reference\n", "per-character writes 5 KB", text.size(),
                 total, "-", total, reference.perChar * 1e6, "1", PeakMegabytes());
     (void)folder;
     return reference;
@@ -216,7 +216,7 @@ void MeasureLoad(const Reference& reference, const wxString& folder, const wxStr
         target = wxString::Format(wxS("<3 s and >=500x: %s; peak <500 MB: %s"),
                                   total < 3 && ratio >= 500 ? wxS("met") : wxS("NOT MET"),
                                   PeakMegabytes() < 500 ? wxS("met") : wxS("NOT MET"));
-    std::printf("%-36s %10zu %9.3f %9.3f %9.3f %10.2f %9.0f %8.0f  %s%s\n", name.utf8_string().c_str(), size, fill,
+    std::printf("%-40s %10zu %9.3f %9.3f %9.3f %10.2f %9.0f %8.0f  %s%s\n", name.utf8_string().c_str(), size, fill,
                 scroll, total, perChar * 1e6, ratio, PeakMegabytes(), target.utf8_string().c_str(),
                 ok ? "" : "  (history does not match the file!)");
 }
@@ -240,7 +240,7 @@ void MeasurePaste(const Reference& reference)
     Settle(frame);
     const double total = Seconds(start);
     const double perChar = total / static_cast<double>(size);
-    std::printf("%-36s %10zu %9.3f %9s %9.3f %10.2f %9.0f %8.0f  %s\n", "paste 100,000 chars", size, total, "-", total,
+    std::printf("%-40s %10zu %9.3f %9s %9.3f %10.2f %9.0f %8.0f  %s\n", "paste 100,000 chars", size, total, "-", total,
                 perChar * 1e6, reference.perChar / perChar, PeakMegabytes(),
                 frame->m_history.size() == size ? "" : "(the paste did not arrive whole)");
 }
@@ -303,7 +303,7 @@ void MeasureTyping(const wxString& folder, bool lineBreaks)
                             std::make_pair("type in the middle", typeMiddle)})
     {
         const std::string name = std::string(row.first) + ", 100k " + kind;
-        std::printf("%-36s %10zu %9s %9s %9.4f %10s %9s %8.0f  <5 ms per key: %s (%.1f ms)\n", name.c_str(), entries,
+        std::printf("%-40s %10zu %9s %9s %9.4f %10s %9s %8.0f  <5 ms per key: %s (%.1f ms)\n", name.c_str(), entries,
                     "-", "-", row.second / 1000, "-", "-", PeakMegabytes(), row.second < 5 ? "met" : "NOT MET",
                     row.second);
     }
@@ -321,7 +321,7 @@ void MeasureMillion(const wxString& folder)
     Clock::time_point start = Clock::now();
     const size_t sum = ChunkOffset(frame->m_history, frame->m_history.size());
     const double sumMs = Seconds(start) * 1000;
-    std::printf("%-36s %10zu %9s %9s %9.4f %10s %9s %8.0f  a few ms: %s (%.1f ms)\n", "history sum, 1 M entries",
+    std::printf("%-40s %10zu %9s %9s %9.4f %10s %9s %8.0f  a few ms: %s (%.1f ms)\n", "history sum, 1 M entries",
                 frame->m_history.size(), "-", "-", sumMs / 1000, "-", "-", PeakMegabytes(),
                 sumMs < 5 ? "met" : "NOT MET", sumMs);
 
@@ -335,7 +335,7 @@ void MeasureMillion(const wxString& folder)
     Settle(frame);
     const double idlePass = Seconds(start);
     const bool mirrored = frame->m_transText->GetSelectionRange() == wxRichTextRange(0, static_cast<long>(sum));
-    std::printf("%-36s %10zu %9.3f %9s %9.3f %10s %9s %8.0f  idle pass %.1f ms%s\n", "select all + idle pass, 1 M",
+    std::printf("%-40s %10zu %9.3f %9s %9.3f %10s %9s %8.0f  idle pass %.1f ms%s\n", "select all + idle pass, 1 M",
                 size, selectAll, "-", selectAll + idlePass, "-", "-", PeakMegabytes(), idlePass * 1000,
                 mirrored ? "" : " (the mirror did not select the whole right pane!)");
     frame->m_origText->SelectNone();
@@ -348,7 +348,7 @@ void MeasureMillion(const wxString& folder)
     SendMenu(frame, ID_SAVE_TRANSLATION, saved);
     Settle(frame);
     const double save = Seconds(start);
-    std::printf("%-36s %10zu %9.3f %9s %9.3f %10.3f %9s %8.0f  %s\n", "save the translation", chars, save, "-", save,
+    std::printf("%-40s %10zu %9.3f %9s %9.3f %10.3f %9s %8.0f  %s\n", "save the translation", chars, save, "-", save,
                 save / static_cast<double>(chars) * 1e6, "-", PeakMegabytes(),
                 wxFileName::GetSize(saved) == wxULongLong(chars + 1) ? "" : "(the file is not the pane's text!)");
 
@@ -370,11 +370,11 @@ void MeasureMillion(const wxString& folder)
         return std::make_pair(wall, (CpuSeconds() - cpuBefore) / wall * 100);
     };
     const auto fading = idleFor(3000);
-    std::printf("%-36s %10zu %9s %9s %9.3f %10s %9s %8.0f  scroll bar fading: %.2f%% of a core\n",
+    std::printf("%-40s %10zu %9s %9s %9.3f %10s %9s %8.0f  scroll bar fading: %.2f%% of a core\n",
                 "idle 3 s right after scrolling", chars, "-", "-", fading.first, "-", "-", PeakMegabytes(),
                 fading.second);
     const auto still = idleFor(5000);
-    std::printf("%-36s %10zu %9s %9s %9.3f %10s %9s %8.0f  <1%% of a core: %s (%.2f%%)\n", "idle 5 s, 4 M chars shown",
+    std::printf("%-40s %10zu %9s %9s %9.3f %10s %9s %8.0f  <1%% of a core: %s (%.2f%%)\n", "idle 5 s, 4 M chars shown",
                 chars, "-", "-", still.first, "-", "-", PeakMegabytes(), still.second < 1 ? "met" : "NOT MET",
                 still.second);
 }
