@@ -272,7 +272,7 @@ void MeasureTyping(const wxString& folder, bool lineBreaks)
         wxMilliSleep(5);
     }
 
-    const int keys = getenv("BENCH_KEYS") ? atoi(getenv("BENCH_KEYS")) : 20;
+    const int keys = 20;
     auto timeKeys = [&](int key) {
         // Both panes show where the keys go, as they would for a user watching what is typed.
         for (wxRichTextCtrl* pane : {frame->m_origText, frame->m_transText})
@@ -288,9 +288,8 @@ void MeasureTyping(const wxString& folder, bool lineBreaks)
     // The first key after a load lays out what the load left to lay out; it is not what typing costs.
     SendKey(frame, 'a');
     SendKey(frame, 8);
-    double typeEnd = 0, backEnd = 0;
-    if (!getenv("BENCH_MIDDLE")) { typeEnd = timeKeys('a');
-    backEnd = timeKeys(8); }
+    const double typeEnd = timeKeys('a');
+    const double backEnd = timeKeys(8);
     const long middle = frame->m_origText->GetLastPosition() / 2;
     frame->m_origText->SetInsertionPoint(middle);
     const double backMiddle = timeKeys(8);
