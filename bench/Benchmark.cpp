@@ -272,29 +272,42 @@ void MeasureTyping(const wxString& folder, bool lineBreaks)
         wxMilliSleep(5);
     }
 
-    const int keys = 20;
+    const int keys = 40;
+    // Each key is timed on its own; the figures are the median and the mean of the keys.
+    struct KeyTimes
+    {
+        double median, mean;
+    };
     auto timeKeys = [&](int key) {
         // Both panes show where the keys go, as they would for a user watching what is typed.
         for (wxRichTextCtrl* pane : {frame->m_origText, frame->m_transText})
             pane->ShowPosition(pane->GetInsertionPoint());
         Settle(frame);
-        const Clock::time_point start = Clock::now();
+        std::vector<double> times;
         for (int i = 0; i < keys; ++i)
+        {
+            const Clock::time_point start = Clock::now();
             SendKey(frame, key);
-        return Seconds(start) / keys * 1000;
+            times.push_back(Seconds(start) * 1000);
+        }
+        double sum = 0;
+        for (double t : times)
+            sum += t;
+        std::sort(times.begin(), times.end());
+        return KeyTimes{(times[keys / 2 - 1] + times[keys / 2]) / 2, sum / keys};
     };
     frame->m_origText->SetInsertionPointEnd();
     frame->m_transText->SetInsertionPointEnd();
     // The first key after a load lays out what the load left to lay out; it is not what typing costs.
     SendKey(frame, 'a');
     SendKey(frame, 8);
-    const double typeEnd = timeKeys('a');
-    const double backEnd = timeKeys(8);
+    const KeyTimes typeEnd = timeKeys('a');
+    const KeyTimes backEnd = timeKeys(8);
     const long middle = frame->m_origText->GetLastPosition() / 2;
     frame->m_origText->SetInsertionPoint(middle);
-    const double backMiddle = timeKeys(8);
+    const KeyTimes backMiddle = timeKeys(8);
     frame->m_origText->SetInsertionPoint(middle - keys);
-    const double typeMiddle = timeKeys('a');
+    const KeyTimes typeMiddle = timeKeys('a');
 
     const char* kind = lineBreaks ? "lines" : "no breaks";
     for (const auto& row : {std::make_pair("type at the end", typeEnd), std::make_pair("Backspace at the end", backEnd),
@@ -302,9 +315,10 @@ void MeasureTyping(const wxString& folder, bool lineBreaks)
                             std::make_pair("type in the middle", typeMiddle)})
     {
         const std::string name = std::string(row.first) + ", 100k " + kind;
-        std::printf("%-40s %10zu %9s %9s %9.4f %10s %9s %8.0f  <5 ms per key: %s (%.1f ms)\n", name.c_str(), entries,
-                    "-", "-", row.second / 1000, "-", "-", PeakMegabytes(), row.second < 5 ? "met" : "NOT MET",
-                    row.second);
+        const KeyTimes& t = row.second;
+        std::printf("%-40s %10zu %9s %9s %9.4f %10s %9s %8.0f  <5 ms per key: %s (median %.1f ms, mean %.1f ms)\n",
+                    name.c_str(), entries, "-", "-", t.median / 1000, "-", "-", PeakMegabytes(),
+                    t.median < 5 ? "met" : "NOT MET", t.median, t.mean);
     }
 }
 
