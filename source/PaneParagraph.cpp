@@ -79,11 +79,19 @@ void PaneParagraph::Invalidate(const wxRichTextRange& invalidRange)
     // An edit invalidates the range it changed, so the text of the objects there may be new; the
     // whole paragraph is invalidated for a new width or a new look, which leaves the texts as they
     // were measured.
-    if (invalidRange != wxRICHTEXT_NONE && invalidRange != wxRICHTEXT_ALL && !m_measures.empty())
+    if (invalidRange == wxRICHTEXT_ALL)
+        m_checkLooks = true;
+    else if (invalidRange != wxRICHTEXT_NONE && !m_measures.empty())
     {
         for (wxRichTextObject* child : m_children)
-            if (!child->GetRange().IsOutside(invalidRange))
-                m_measures.erase(child);
+        {
+            if (child->GetRange().IsOutside(invalidRange))
+                continue;
+            // Marked rather than dropped: the last layout's pieces still point at it.
+            auto found = m_measures.find(child);
+            if (found != m_measures.end())
+                found->second.length = kChanged;
+        }
     }
     wxRichTextParagraph::Invalidate(invalidRange);
 }
@@ -334,8 +342,14 @@ bool PaneParagraph::MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, c
 
     ++m_layoutStamp;
     m_extentsGrow = true;
-    m_pieces.clear();
+    // The pieces of the last layout, in order: mostly the same objects, so their measures are found
+    // by walking along them rather than by a lookup per object.
+    std::vector<Piece> last;
+    last.swap(m_pieces);
+    size_t next = 0;
     m_pieces.reserve(m_children.GetCount());
+    const bool checkLooks = m_checkLooks;
+    m_checkLooks = false;
 
     // Neighbouring objects mostly share their attributes, so the font is looked up once per run.
     bool haveAttributes = false;
@@ -347,6 +361,31 @@ bool PaneParagraph::MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, c
     for (wxRichTextObject* child : m_children)
     {
         auto* object = static_cast<wxRichTextPlainText*>(child);
+        Measure* kept = nullptr;
+        if (next < last.size() && last[next].object == object)
+            kept = const_cast<Measure*>(last[next++].measure);
+        else if (next + 1 < last.size() && last[next + 1].object == object)
+        {
+            kept = const_cast<Measure*>(last[next + 1].measure);
+            next += 2;
+        }
+
+        // An object measured before and not in a range invalidated since has the text and the look it
+        // was measured with, unless the whole paragraph's look may have changed.
+        if (kept && !checkLooks && kept->length == object->GetText().length() && !object->GetText().empty() &&
+            (!kept->hasTab || kept->relativeX == width) && !kept->hasBreak)
+        {
+            kept->stamp = m_layoutStamp;
+            m_extentsGrow = m_extentsGrow && kept->extentsGrow;
+            object->SetCachedSize(kept->size);
+            object->SetDescent(kept->descent);
+            m_pieces.push_back({object, object->GetRange().GetStart(), object->GetRange().GetEnd(), kept, width, false});
+            width += kept->extents.empty() ? 0 : kept->extents.back();
+            // The next object's look is found afresh.
+            haveAttributes = false;
+            continue;
+        }
+
         if (!haveAttributes || !(object->GetAttributes() == lastAttributes))
         {
             lastAttributes = object->GetAttributes();
@@ -387,6 +426,7 @@ bool PaneParagraph::MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, c
                 extents.size() != text.length())
             {
                 m_measures.clear();
+                m_pieces.clear();
                 return false;
             }
             measure.length = text.length();
@@ -407,6 +447,7 @@ bool PaneParagraph::MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, c
         if (measure.hasBreak)
         {
             m_measures.clear();
+            m_pieces.clear();
             return false;
         }
 

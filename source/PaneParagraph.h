@@ -45,6 +45,9 @@ public:
     int QuickLayouts() const { return m_quickLayouts; }
 
 private:
+    // The length of a measure whose object's text an edit may have changed.
+    static constexpr size_t kChanged = static_cast<size_t>(-1);
+
     struct Measure
     {
         size_t length = 0;
@@ -119,5 +122,6 @@ private:
     // their positions are relative to m_piecesStart, where the paragraph then started.
     bool m_piecesCurrent = false;
     bool m_extentsGrow = true;  // in every piece
+    bool m_checkLooks = false;  // the whole paragraph was invalidated: fonts may have changed
     long m_piecesStart = 0;
 };
