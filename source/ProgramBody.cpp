@@ -250,6 +250,7 @@ void QuarnelFrame::MirrorSelection()
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "MemoryBudget.h"
 #include "PaneWriter.h"
 
 namespace
@@ -289,8 +290,9 @@ void ShowFileError(const wxString& path)
 // Line ends are left to the readers, so a table reads the same on every platform.
 bool OpenForReading(std::ifstream& in, const wxString& path)
 {
-    // Linux opens a folder for reading and fails only at the first read; it is no file to read.
-    if (path.empty() || wxDirExists(path))
+    // Only a regular file is read. Linux opens a folder for reading and fails only at the first read;
+    // opening a named pipe waits for a writer forever, and a device such as /dev/zero never ends.
+    if (path.empty() || !wxFileName::FileExists(path))
         return false;
 #ifdef __WINDOWS__
     // The name stays wide all the way to the runtime's wide open, so it needs no code page at all.
@@ -402,6 +404,33 @@ bool ReplaceFileContents(const wxString& path, const std::string& bytes)
     return false;
 }
 
+// The length of an opened file, or 0 when it cannot be told.
+std::uint64_t LengthOf(std::ifstream& in)
+{
+    in.seekg(0, std::ios_base::end);
+    const std::streamoff length = in.tellg();
+    in.seekg(0, std::ios_base::beg);
+    return length > 0 && in.good() ? static_cast<std::uint64_t>(length) : 0;
+}
+
+// Refuses a conversion that would exhaust the memory, telling the user what it needs; `what` names the
+// text ("Файл ..."), `notDone` what did not happen. True when refused.
+bool RefusedForMemory(const ConversionSize& size, const wxString& what, const wxString& notDone)
+{
+    const std::uint64_t needed = BytesNeededFor(size);
+    const std::uint64_t available = AvailableMemory();
+    if (FitsInMemory(needed, available))
+        return false;
+    const auto megabytes = [](std::uint64_t bytes) {
+        return wxString::Format(wxS("%llu"), static_cast<unsigned long long>((bytes + (1 << 20) - 1) >> 20));
+    };
+    wxBusyCursorSuspender notBusy;
+    wxMessageBox(what + wxS(" слишком велик: для него нужно около ") + megabytes(needed)
+                     + wxS(" МБ памяти, а свободно около ") + megabytes(available) + wxS(" МБ.\n") + notDone,
+                 wxS("Ошибочка!"), wxOK | wxCENTRE | wxICON_ERROR);
+    return true;
+}
+
 // Gets the clipboard's text; false when the clipboard cannot be opened or holds no text.
 bool ReadClipboardText(wxString& text)
 {
@@ -459,14 +488,26 @@ void QuarnelFrame::OnLoadSource(wxCommandEvent&)
         // A file of a megabyte takes a few seconds; the handler lets no event through meanwhile, not
         // even a progress dialog's, so the pointer is what shows that work goes on.
         wxBusyCursor busy;
+        // A file too big for the memory is refused before it is read, where every byte costs an entry,
+        // and again once its conversion is measured, as a long code can make a small file huge.
+        const wxString tooBig = wxS("Файл \"") + path + wxS("\"");
+        const wxString notLoaded = wxS("Ничего не загружено.");
+        ConversionSize fileSize;
+        fileSize.entries = LengthOf(in);
+        if (RefusedForMemory(fileSize, tooBig, notLoaded))
+            return;
         std::string bytes;
         complete = ReadAllBytes(in, bytes);
         in.close();
+        // Nothing can edit the prefix field while this handler runs, so one read serves every byte.
+        const wxString prefix = GetPrefix();
+        if (RefusedForMemory(MeasureSourceBytes(bytes.data(), bytes.size(), m_tableLoaded, m_table, prefix), tooBig,
+                             notLoaded))
+            return;
 
         m_origText->SetValue(wxEmptyString);
         ConvertedText converted;
-        // Nothing can edit the prefix field while this handler runs, so one read serves every byte.
-        ConvertSourceBytes(bytes.data(), bytes.size(), m_tableLoaded, m_table, GetPrefix(), converted);
+        ConvertSourceBytes(bytes.data(), bytes.size(), m_tableLoaded, m_table, prefix, converted);
         AppendConverted(*this, converted);
     }
     if (!complete)
@@ -502,9 +543,13 @@ void QuarnelFrame::OnPaste(wxCommandEvent&)
     if (!ReadClipboardText(text))
         return;
     wxBusyCursor busy;
-    ConvertedText converted;
     // Nothing can edit the prefix field while this handler runs, so one read serves every character.
-    ConvertPastedText(text, m_tableLoaded, m_table, GetPrefix(), converted);
+    const wxString prefix = GetPrefix();
+    if (RefusedForMemory(MeasurePastedText(text, m_tableLoaded, m_table, prefix), wxS("Текст в буфере обмена"),
+                         wxS("Ничего не вставлено.")))
+        return;
+    ConvertedText converted;
+    ConvertPastedText(text, m_tableLoaded, m_table, prefix, converted);
     AppendConverted(*this, converted);
 }
 
