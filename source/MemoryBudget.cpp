@@ -19,6 +19,8 @@ std::uint64_t SaturatingProduct(std::uint64_t a, std::uint64_t b)
 {
     return (b != 0 && a > UINT64_MAX / b) ? UINT64_MAX : a * b;
 }
+
+std::optional<std::uint64_t> g_availableOverride;
 }
 
 std::uint64_t BytesNeededFor(const ConversionSize& size)
@@ -30,6 +32,8 @@ std::uint64_t BytesNeededFor(const ConversionSize& size)
 
 std::uint64_t AvailableMemory()
 {
+    if (g_availableOverride)
+        return *g_availableOverride;
     const wxMemorySize free = wxGetFreeMemory();
     if (free.GetValue() <= 0)
         return 0;
@@ -42,4 +46,14 @@ std::uint64_t AvailableMemory()
 bool FitsInMemory(std::uint64_t needed, std::uint64_t available)
 {
     return available == 0 || needed <= available / 4 * 3;
+}
+
+AvailableMemoryOverride::AvailableMemoryOverride(std::uint64_t bytes) : m_previous(g_availableOverride)
+{
+    g_availableOverride = bytes;
+}
+
+AvailableMemoryOverride::~AvailableMemoryOverride()
+{
+    g_availableOverride = m_previous;
 }

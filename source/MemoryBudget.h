@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "Translation.h"
 
@@ -17,3 +18,17 @@ std::uint64_t AvailableMemory();
 // False when `needed` bytes are more than three quarters of `available`, so the rest of the system keeps
 // some. When the available memory is unknown (0), everything fits.
 bool FitsInMemory(std::uint64_t needed, std::uint64_t available);
+
+// While it lives, AvailableMemory() answers `bytes` whatever the system has, so that what is refused does
+// not depend on the machine the tests run on.
+class AvailableMemoryOverride
+{
+public:
+    explicit AvailableMemoryOverride(std::uint64_t bytes);
+    ~AvailableMemoryOverride();
+    AvailableMemoryOverride(const AvailableMemoryOverride&) = delete;
+    AvailableMemoryOverride& operator=(const AvailableMemoryOverride&) = delete;
+
+private:
+    std::optional<std::uint64_t> m_previous;
+};

@@ -404,31 +404,34 @@ bool ReplaceFileContents(const wxString& path, const std::string& bytes)
     return false;
 }
 
-// The length of an opened file, or 0 when it cannot be told.
-std::uint64_t LengthOf(std::ifstream& in)
+// The length of a file as its folder tells it, or 0 when it cannot be told. The open stream is left
+// alone: a failed seek would leave it unreadable, and some files (in /proc) cannot seek to their end.
+std::uint64_t LengthOf(const wxString& path)
 {
-    in.seekg(0, std::ios_base::end);
-    const std::streamoff length = in.tellg();
-    in.seekg(0, std::ios_base::beg);
-    return length > 0 && in.good() ? static_cast<std::uint64_t>(length) : 0;
+    wxLogNull quiet;
+    const wxULongLong length = wxFileName::GetSize(path);
+    return length == wxInvalidSize ? 0 : length.GetValue();
 }
 
-// Refuses a conversion that would exhaust the memory, telling the user what it needs; `what` names the
-// text ("Файл ..."), `notDone` what did not happen. True when refused.
-bool RefusedForMemory(const ConversionSize& size, const wxString& what, const wxString& notDone)
+// What the user is told of a conversion that would exhaust the memory, or nothing when it fits; `what`
+// names the text ("Файл ..."), `notDone` what did not happen.
+wxString MemoryRefusal(const ConversionSize& size, const wxString& what, const wxString& notDone)
 {
     const std::uint64_t needed = BytesNeededFor(size);
     const std::uint64_t available = AvailableMemory();
     if (FitsInMemory(needed, available))
-        return false;
+        return wxString();
     const auto megabytes = [](std::uint64_t bytes) {
         return wxString::Format(wxS("%llu"), static_cast<unsigned long long>((bytes + (1 << 20) - 1) >> 20));
     };
-    wxBusyCursorSuspender notBusy;
-    wxMessageBox(what + wxS(" слишком велик: для него нужно около ") + megabytes(needed)
-                     + wxS(" МБ памяти, а свободно около ") + megabytes(available) + wxS(" МБ.\n") + notDone,
-                 wxS("Ошибочка!"), wxOK | wxCENTRE | wxICON_ERROR);
-    return true;
+    return what + wxS(" слишком велик: для него нужно около ") + megabytes(needed) + wxS(" МБ памяти, а свободно около ")
+           + megabytes(available) + wxS(" МБ.\n") + notDone;
+}
+
+// Shown once the busy pointer has gone, as the box wants the ordinary one.
+void ShowMemoryRefusal(const wxString& message)
+{
+    wxMessageBox(message, wxS("Ошибочка!"), wxOK | wxCENTRE | wxICON_ERROR);
 }
 
 // Gets the clipboard's text; false when the clipboard cannot be opened or holds no text.
@@ -483,34 +486,41 @@ void QuarnelFrame::OnLoadSource(wxCommandEvent&)
         ShowFileError(path);
         return;
     }
+    // A file too big for the memory is refused before it is read, where every byte costs an entry, and
+    // again once its conversion is measured, as a long code can make a small file huge.
+    const wxString tooBig = wxS("Файл \"") + path + wxS("\"");
+    const wxString notLoaded = wxS("Ничего не загружено.");
+    ConversionSize fileSize;
+    fileSize.entries = LengthOf(path);
+    wxString refusal = MemoryRefusal(fileSize, tooBig, notLoaded);
+    if (!refusal.empty())
+    {
+        ShowMemoryRefusal(refusal);
+        return;
+    }
     bool complete = true;
     {
         // A file of a megabyte takes a few seconds; the handler lets no event through meanwhile, not
         // even a progress dialog's, so the pointer is what shows that work goes on.
         wxBusyCursor busy;
-        // A file too big for the memory is refused before it is read, where every byte costs an entry,
-        // and again once its conversion is measured, as a long code can make a small file huge.
-        const wxString tooBig = wxS("Файл \"") + path + wxS("\"");
-        const wxString notLoaded = wxS("Ничего не загружено.");
-        ConversionSize fileSize;
-        fileSize.entries = LengthOf(in);
-        if (RefusedForMemory(fileSize, tooBig, notLoaded))
-            return;
         std::string bytes;
         complete = ReadAllBytes(in, bytes);
         in.close();
         // Nothing can edit the prefix field while this handler runs, so one read serves every byte.
         const wxString prefix = GetPrefix();
-        if (RefusedForMemory(MeasureSourceBytes(bytes.data(), bytes.size(), m_tableLoaded, m_table, prefix), tooBig,
-                             notLoaded))
-            return;
-
-        m_origText->SetValue(wxEmptyString);
-        ConvertedText converted;
-        ConvertSourceBytes(bytes.data(), bytes.size(), m_tableLoaded, m_table, prefix, converted);
-        AppendConverted(*this, converted);
+        refusal = MemoryRefusal(MeasureSourceBytes(bytes.data(), bytes.size(), m_tableLoaded, m_table, prefix),
+                                tooBig, notLoaded);
+        if (refusal.empty())
+        {
+            m_origText->SetValue(wxEmptyString);
+            ConvertedText converted;
+            ConvertSourceBytes(bytes.data(), bytes.size(), m_tableLoaded, m_table, prefix, converted);
+            AppendConverted(*this, converted);
+        }
     }
-    if (!complete)
+    if (!refusal.empty())
+        ShowMemoryRefusal(refusal);
+    else if (!complete)
         ShowFileError(path);
 }
 
@@ -542,15 +552,22 @@ void QuarnelFrame::OnPaste(wxCommandEvent&)
     wxString text;
     if (!ReadClipboardText(text))
         return;
-    wxBusyCursor busy;
-    // Nothing can edit the prefix field while this handler runs, so one read serves every character.
-    const wxString prefix = GetPrefix();
-    if (RefusedForMemory(MeasurePastedText(text, m_tableLoaded, m_table, prefix), wxS("Текст в буфере обмена"),
-                         wxS("Ничего не вставлено.")))
-        return;
-    ConvertedText converted;
-    ConvertPastedText(text, m_tableLoaded, m_table, prefix, converted);
-    AppendConverted(*this, converted);
+    wxString refusal;
+    {
+        wxBusyCursor busy;
+        // Nothing can edit the prefix field while this handler runs, so one read serves every character.
+        const wxString prefix = GetPrefix();
+        refusal = MemoryRefusal(MeasurePastedText(text, m_tableLoaded, m_table, prefix),
+                                wxS("Текст в буфере обмена"), wxS("Ничего не вставлено."));
+        if (refusal.empty())
+        {
+            ConvertedText converted;
+            ConvertPastedText(text, m_tableLoaded, m_table, prefix, converted);
+            AppendConverted(*this, converted);
+        }
+    }
+    if (!refusal.empty())
+        ShowMemoryRefusal(refusal);
 }
 
 void QuarnelFrame::OnSelectAll(wxCommandEvent&)

@@ -5,6 +5,8 @@
 #include "GuiTest.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdint>
@@ -12,14 +14,19 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#ifdef __WINDOWS__
+#include <wx/msw/wrapwin.h>
+#endif
 #ifdef __UNIX__
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,8 +37,8 @@
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/stopwatch.h>
 
+#include "MemoryBudget.h"
 #include "NarrowText.h"
 #include "Translation.h"
 
@@ -74,6 +81,17 @@ wxString FileErrorText(const wxString& path)
     return wxS("Что-то не так с файлом \"") + path + wxS("\"!");
 }
 
+// The message of a text refused for want of memory, figures in megabytes rounded up.
+wxString MemoryRefusalText(const wxString& what, std::uint64_t needed, std::uint64_t available,
+                           const wxString& notDone)
+{
+    const auto megabytes = [](std::uint64_t bytes) {
+        return wxString::Format(wxS("%llu"), static_cast<unsigned long long>((bytes + (1 << 20) - 1) >> 20));
+    };
+    return what + wxS(" слишком велик: для него нужно около ") + megabytes(needed) + wxS(" МБ памяти, а свободно около ")
+           + megabytes(available) + wxS(" МБ.\n") + notDone;
+}
+
 // The same bytes on every run, so a failure can be repeated.
 std::string RandomBytes(size_t count, std::uint32_t seed)
 {
@@ -85,6 +103,24 @@ std::string RandomBytes(size_t count, std::uint32_t seed)
         std::memcpy(&bytes[i], &value, std::min<size_t>(4, count - i));
     }
     return bytes;
+}
+
+bool RunningUnderWine()
+{
+#ifdef __WINDOWS__
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
+
+std::vector<unsigned long> UnitsOf(const wxString& text)
+{
+    std::vector<unsigned long> units;
+    for (const wchar_t c : text.ToStdWstring())
+        units.push_back(static_cast<unsigned long>(c));
+    return units;
 }
 
 // Compares texts of megabytes without printing them whole.
@@ -138,6 +174,46 @@ void SetClipboardText(const wxString& text)
 }
 
 #ifdef __UNIX__
+// Answers whoever opens the pipe for reading with a table line and the end of the file, so that a
+// program that waits on the pipe fails the test instead of hanging it.
+class PipeFeeder
+{
+public:
+    explicit PipeFeeder(const wxString& path) : m_path(path.fn_str()), m_thread([this] { Run(); }) {}
+    ~PipeFeeder()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    PipeFeeder(const PipeFeeder&) = delete;
+    PipeFeeder& operator=(const PipeFeeder&) = delete;
+
+    int Fed() const { return m_fed; }
+
+private:
+    void Run()
+    {
+        while (!m_stop)
+        {
+            // Without a reader this fails at once instead of waiting for one.
+            const int fd = open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+            {
+                const char line[] = "41=A\n";
+                if (write(fd, line, sizeof line - 1) > 0)
+                    ++m_fed;
+                close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    std::string m_path;
+    std::atomic<bool> m_stop{ false };
+    std::atomic<int> m_fed{ 0 };
+    std::thread m_thread;
+};
+
 const uid_t kNobody = 65534;
 
 // While it lives, the process acts as the unprivileged user `nobody`, both for opening files and for
@@ -148,13 +224,18 @@ class AsNobody
 public:
     AsNobody()
     {
-        m_dropped = setresgid(kNobody, kNobody, 0) == 0 && setresuid(kNobody, kNobody, 0) == 0;
+        // Root's supplementary groups go too, or a file of group root would stay readable.
+        m_groups.resize(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)));
+        const int groups = getgroups(static_cast<int>(m_groups.size()), m_groups.data());
+        m_groups.resize(static_cast<size_t>(std::max(groups, 0)));
+        m_dropped = setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, 0) == 0
+                    && setresuid(kNobody, kNobody, 0) == 0;
         if (!m_dropped)
             m_error = std::strerror(errno);
     }
     ~AsNobody()
     {
-        if (setresuid(0, 0, 0) != 0 || setresgid(0, 0, 0) != 0)
+        if (setresuid(0, 0, 0) != 0 || setresgid(0, 0, 0) != 0 || setgroups(m_groups.size(), m_groups.data()) != 0)
             std::abort(); // the remaining tests would run without their rights
     }
     AsNobody(const AsNobody&) = delete;
@@ -164,6 +245,7 @@ public:
     const std::string& Error() const { return m_error; }
 
 private:
+    std::vector<gid_t> m_groups;
     bool m_dropped = false;
     std::string m_error;
 };
@@ -469,6 +551,7 @@ TEST_F(HostileInputTest, WhatIsNoFileIsRefusedAtOnce)
     const wxString pipe = InDir(wxS("pipe.txt"));
     ASSERT_EQ(mkfifo(pipe.fn_str(), 0644), 0);
     paths.push_back(pipe);
+    PipeFeeder feeder(pipe);
     if (wxFileName::Exists(wxS("/dev/zero"), wxFILE_EXISTS_DEVICE))
         paths.push_back(wxS("/dev/zero"));
 #endif
@@ -494,6 +577,12 @@ TEST_F(HostileInputTest, WhatIsNoFileIsRefusedAtOnce)
             EXPECT_EQ(m_frame->m_history.size(), 2u);
         }
     }
+#ifdef __UNIX__
+    EXPECT_EQ(feeder.Fed(), 0) << "the pipe was opened for reading";
+    struct stat status = {};
+    ASSERT_EQ(lstat(pipe.fn_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the pipe was replaced";
+#endif
     EXPECT_TRUE(wxDirExists(folder));
     const wxArrayString inside = FilesIn(folder);
     ASSERT_EQ(inside.size(), 1u);
@@ -629,103 +718,165 @@ TEST_F(HostileInputTest, SaveOnAFullFileSystemKeepsTheOldFile)
 #endif
 }
 
-
-
-
-
-
-// A table code of 16 MB makes every byte or character it stands for 16 million characters: a source of
-// a megabyte would need petabytes. Loading or pasting it is refused with a message that says how much
-// memory it needs and how much there is, and nothing changes.
+// A source or paste that would take more memory than the system can give is refused with a message
+// that says how much it needs and how much there is, and changes nothing; one that fits goes through.
+// The system's figure is fixed at 64 MiB, so the line falls in the same place on every machine. A
+// source longer than there is room for its entries alone is refused before it is read (the message
+// counts its entries only); a short one whose codes are long, once it is measured.
 TEST_F(HostileInputTest, ConversionThatWouldExhaustTheMemoryIsRefused)
 {
-    LoadTable(MakeFile(wxS("long-code.tbl"), std::string(16 << 20, '7') + "=A\r\n"), false);
-    const std::string source(1 << 20, 'A');
-    const wxString path = MakeFile(wxS("many-a.txt"), source);
-    LoadSource(MakeFile(wxS("before.txt"), "BB"));
-    const wxString left = m_frame->m_origText->GetValue();
-    const wxString right = m_frame->m_transText->GetValue();
+    const std::string longCode(1000, '7');
+    LoadTable(MakeFile(wxS("long-code.tbl"), longCode + "=A\r\n"), false);
+    const CharTable& table = m_frame->m_table;
+    const std::uint64_t available = std::uint64_t(64) << 20;
+    AvailableMemoryOverride budget(available);
 
     const struct
     {
         const char* name;
         int command;
-        wxString what;
-        wxString notDone;
+        std::string text;
+        bool refused;
+        bool beforeReading;
     } cases[] = {
-        { "load", ID_LOAD_SOURCE, wxS("Файл \"") + path + wxS("\""), wxS("Ничего не загружено.") },
-        { "paste", ID_PASTE, wxS("Текст в буфере обмена"), wxS("Ничего не вставлено.") },
+        { "source with too many bytes", ID_LOAD_SOURCE, std::string(400000, 'B'), true, true },
+        { "short source with long codes", ID_LOAD_SOURCE, std::string(50000, 'A'), true, false },
+        { "paste of too many characters", ID_PASTE, std::string(400000, 'B'), true, false },
+        { "short paste with long codes", ID_PASTE, std::string(50000, 'A'), true, false },
+        { "source that fits", ID_LOAD_SOURCE, std::string(100000, 'B') + std::string(20, 'A'), false, false },
+        { "paste that fits", ID_PASTE, std::string(100000, 'B') + std::string(20, 'A'), false, false },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
+        Clear();
+        LoadSource(MakeFile(wxS("before.txt"), "BA"));
+        const wxString left = m_frame->m_origText->GetValue();
+        const wxString right = m_frame->m_transText->GetValue();
+        const std::vector<wxString> history = m_frame->m_history;
+
+        const wxString path = MakeFile(wxS("text.txt"), c.text);
+        const wxString pasted = WidenString(c.text);
+        ConversionSize size;
+        if (c.beforeReading)
+            size.entries = c.text.size();
+        else if (c.command == ID_LOAD_SOURCE)
+            size = MeasureSourceBytes(c.text.data(), c.text.size(), true, table, wxS("0x"));
+        else
+            size = MeasurePastedText(pasted, true, table, wxS("0x"));
+        ASSERT_EQ(FitsInMemory(BytesNeededFor(size), available), !c.refused);
+
         wxString message;
         wxString caption;
+        long style = 0;
         if (c.command == ID_PASTE)
         {
-            SetClipboardText(wxString(source.size(), wxUniChar('A')));
-            wxTEST_DIALOG(SendMenu(c.command), ExpectMessageBox(&message, &caption));
+            SetClipboardText(pasted);
+            if (c.refused)
+            {
+                wxTEST_DIALOG(SendMenu(ID_PASTE), ExpectMessageBox(&message, &caption, &style));
+            }
+            else
+            {
+                SendMenu(ID_PASTE);
+            }
+        }
+        else if (c.refused)
+        {
+            wxTEST_DIALOG(SendMenu(ID_LOAD_SOURCE), ExpectFileDialog(path),
+                          ExpectMessageBox(&message, &caption, &style));
         }
         else
         {
-            wxTEST_DIALOG(SendMenu(c.command), ExpectFileDialog(path), ExpectMessageBox(&message, &caption));
+            LoadSource(path);
         }
-        EXPECT_EQ(U8(caption), "Ошибочка!");
-        const wxString start = c.what + wxS(" слишком велик: для него нужно около ");
-        const wxString end = wxS(" МБ.\n") + c.notDone;
-        ASSERT_TRUE(message.StartsWith(start) && message.EndsWith(end)) << U8(message);
-        // "N МБ памяти, а свободно около M": a megabyte of 'A's needs more than 16 TB.
-        unsigned long long needed = 0;
-        unsigned long long available = 0;
-        const wxString numbers = message.Mid(start.length(), message.length() - start.length() - end.length());
-        const wxString middle = wxS(" МБ памяти, а свободно около ");
-        ASSERT_NE(numbers.Find(middle), wxNOT_FOUND) << U8(message);
-        ASSERT_TRUE(numbers.BeforeFirst(middle[0]).ToULongLong(&needed)) << U8(message);
-        ASSERT_TRUE(numbers.AfterLast(' ').ToULongLong(&available)) << U8(message);
-        EXPECT_GT(needed, 16ULL << 20);
-        EXPECT_GT(available, 0ULL);
 
-        EXPECT_EQ(U8(m_frame->m_origText->GetValue()), U8(left));
-        EXPECT_EQ(U8(m_frame->m_transText->GetValue()), U8(right));
-        EXPECT_EQ(m_frame->m_history.size(), 2u);
+        if (c.refused)
+        {
+            const wxString expected =
+                c.command == ID_PASTE
+                    ? MemoryRefusalText(wxS("Текст в буфере обмена"), BytesNeededFor(size), available,
+                                        wxS("Ничего не вставлено."))
+                    : MemoryRefusalText(wxS("Файл \"") + path + wxS("\""), BytesNeededFor(size), available,
+                                        wxS("Ничего не загружено."));
+            EXPECT_EQ(U8(message), U8(expected));
+            EXPECT_EQ(U8(caption), "Ошибочка!");
+            EXPECT_TRUE(style & wxICON_ERROR);
+            EXPECT_EQ(U8(m_frame->m_origText->GetValue()), U8(left));
+            EXPECT_EQ(U8(m_frame->m_transText->GetValue()), U8(right));
+            EXPECT_EQ(m_frame->m_history, history);
+        }
+        else
+        {
+            const wxString expectedLeft = c.command == ID_PASTE ? left + pasted : pasted;
+            EXPECT_TRUE(SameText(U8(m_frame->m_origText->GetValue()), U8(expectedLeft)));
+            ASSERT_EQ(m_frame->m_history.size(), history.size() + c.text.size());
+            EXPECT_EQ(U8(m_frame->m_history[history.size()]), "B");
+            EXPECT_EQ(U8(m_frame->m_history.back()), "0x" + longCode);
+            EXPECT_EQ(static_cast<std::uint64_t>(m_frame->m_transText->GetLastPosition()),
+                      right.length() + size.outputLength);
+        }
     }
     ExpectStillUsable();
 }
 
-// Fifty megabytes of random bytes as a source text, in hex mode: about 380 million characters for the
-// right pane and 52 million history entries, tens of gigabytes in all. Where the memory available is
-// less than that needs, the load is refused with a message and nothing changes; where it is enough, the
-// file loads whole. Either way nothing crashes and the window goes on working.
+// Fifty megabytes of random bytes as a source text, in hex mode: 52 million history entries and about
+// 360 million right-pane characters, some 32 GB by the budget, so any machine of today refuses it. With
+// 16 GiB free the file is read and refused once measured; with 4 GiB it is refused before it is read.
+// Either way nothing changes and the window goes on working.
 TEST_F(HostileInputTest, SourceOfFiftyMegabytesOfRandomBytes)
 {
-    LoadSource(MakeFile(wxS("before.txt"), "BB"));
-    const wxString left = m_frame->m_origText->GetValue();
-    const std::vector<wxString> history = m_frame->m_history;
-    const size_t size = 50 << 20;
-    const wxString path = MakeFile(wxS("random.bin"), RandomBytes(size, 50));
+    const std::string bytes = RandomBytes(50 << 20, 50);
+    const wxString path = MakeFile(wxS("random.bin"), bytes);
+    const ConversionSize measured = MeasureSourceBytes(bytes.data(), bytes.size(), false, CharTable(), wxS("0x"));
+    ConversionSize lengthOnly;
+    lengthOnly.entries = bytes.size();
 
-    wxString message;
-    wxTEST_DIALOG(SendMenu(ID_LOAD_SOURCE), ExpectFileDialog(path), ExpectMessageBox(&message).Optional());
-    if (!message.empty())
+    const struct
     {
-        EXPECT_TRUE(message.StartsWith(wxS("Файл \"") + path + wxS("\" слишком велик: для него нужно около ")))
-            << U8(message);
-        EXPECT_TRUE(message.EndsWith(wxS(" МБ.\nНичего не загружено."))) << U8(message);
+        const char* name;
+        std::uint64_t available;
+        ConversionSize named;
+    } cases[] = {
+        { "16 GiB free", std::uint64_t(16) << 30, measured },
+        { "4 GiB free", std::uint64_t(4) << 30, lengthOnly },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Clear();
+        LoadSource(MakeFile(wxS("before.txt"), "BB"));
+        const wxString left = m_frame->m_origText->GetValue();
+        const wxString right = m_frame->m_transText->GetValue();
+        const std::vector<wxString> history = m_frame->m_history;
+        AvailableMemoryOverride budget(c.available);
+        ASSERT_FALSE(FitsInMemory(BytesNeededFor(measured), c.available));
+
+        wxString message;
+        wxTEST_DIALOG(SendMenu(ID_LOAD_SOURCE), ExpectFileDialog(path), ExpectMessageBox(&message));
+        EXPECT_EQ(U8(message), U8(MemoryRefusalText(wxS("Файл \"") + path + wxS("\""), BytesNeededFor(c.named),
+                                                     c.available, wxS("Ничего не загружено."))));
         EXPECT_EQ(U8(m_frame->m_origText->GetValue()), U8(left));
-        EXPECT_EQ(m_frame->m_history.size(), history.size());
-    }
-    else
-    {
-        EXPECT_EQ(m_frame->m_history.size(), history.size() + size);
-        EXPECT_EQ(static_cast<size_t>(m_frame->m_origText->GetLastPosition()), size);
+        EXPECT_EQ(U8(m_frame->m_transText->GetValue()), U8(right));
+        EXPECT_EQ(m_frame->m_history, history);
     }
     ExpectStillUsable();
 }
 
-// Ten megabytes of Russian and English text in lines of 64 characters on the clipboard, pasted in table
-// mode: one history entry per character, the panes in step with the history, the window usable after.
+// Ten megabytes of Russian and English text on the clipboard (as UTF-8, the form X hands it over in), in
+// lines of 63 characters, pasted in table mode: one history entry per character, each line's entries
+// the same, the panes in step with the history, the window usable after. The sanitizer build, several
+// times slower, and the Windows build under Wine paste one megabyte.
 TEST_F(HostileInputTest, PasteOfTenMegabytes)
 {
+#ifdef TABLOOM_SANITIZED_BUILD
+    size_t clipboardBytes = 1 << 20;
+#else
+    size_t clipboardBytes = 10 << 20;
+#endif
+    // Wine measures text far more slowly than Windows: ten megabytes took over ten minutes there.
+    if (RunningUnderWine())
+        clipboardBytes = 1 << 20;
     std::string table;
     for (int b = 0xC0; b <= 0xFF; ++b)
     {
@@ -737,30 +888,52 @@ TEST_F(HostileInputTest, PasteOfTenMegabytes)
     m_frame->m_prefixText->SetValue(wxEmptyString);
 
     const wxString line = wxS("Съешь же ещё этих мягких французских булок, да выпей чаю. 0123\n");
+    const size_t lineCount = clipboardBytes / line.utf8_string().size();
     wxString text;
-    text.reserve(10 << 20);
-    while (text.length() + line.length() <= (10 << 20))
+    text.reserve(lineCount * line.length());
+    for (size_t i = 0; i < lineCount; ++i)
         text += line;
+    const ConversionSize size = MeasurePastedText(text, true, m_frame->m_table, wxEmptyString);
+    ASSERT_TRUE(FitsInMemory(BytesNeededFor(size), AvailableMemory()))
+        << "the test needs about " << (BytesNeededFor(size) >> 20) << " MB of free memory, and has "
+        << (AvailableMemory() >> 20) << " MB";
     SetClipboardText(text);
     SendMenu(ID_PASTE);
 
     ASSERT_EQ(m_frame->m_history.size(), text.length());
     ExpectPanesMatchHistory();
-    // The first line's chunks, and the last line's echo.
     const wxString first[] = { wxS("91"), wxS("BA"), wxS("A5"), wxS("B8"), wxS("BC"), wxS(" ") };
     for (size_t i = 0; i < std::size(first); ++i)
         EXPECT_EQ(U8(m_frame->m_history[i]), U8(first[i])) << "entry " << i;
-    const long end = m_frame->m_origText->GetLastPosition();
-    EXPECT_EQ(U8(m_frame->m_origText->GetRange(end - line.length(), end)), U8(line));
+    wxString lineOutput;
+    for (size_t i = 0; i < line.length(); ++i)
+        lineOutput += m_frame->m_history[i];
+    size_t differing = 0;
+    for (size_t i = line.length(); i < m_frame->m_history.size(); ++i)
+        differing += m_frame->m_history[i] != m_frame->m_history[i % line.length()];
+    EXPECT_EQ(differing, 0u) << "entries that differ from the same character's in the first line";
+    EXPECT_EQ(static_cast<std::uint64_t>(m_frame->m_transText->GetLastPosition()), size.outputLength);
+
+    const long leftEnd = m_frame->m_origText->GetLastPosition();
+    EXPECT_EQ(U8(m_frame->m_origText->GetRange(leftEnd - line.length(), leftEnd)), U8(line));
+    const long rightEnd = m_frame->m_transText->GetLastPosition();
+    EXPECT_EQ(U8(m_frame->m_transText->GetRange(rightEnd - lineOutput.length(), rightEnd)), U8(lineOutput));
     ExpectStillUsable();
 }
 
 // Characters beyond the Basic Multilingual Plane make two history entries each, one per UTF-16 unit;
-// the clipboard's text ends at its first NUL, as text on the clipboard does on Windows.
+// the clipboard's text ends at its first NUL, as text on the clipboard does on Windows. Where wxString
+// holds UTF-16, a pair's own units are echoed and passed through; where it holds UTF-32, a lone unit
+// can be neither shown nor saved, so each unit's echo is U+FFFD and the whole character passes through
+// in the first unit's entry.
 TEST_F(HostileInputTest, PastesOfCharactersBeyondTheBmpAndOfNuls)
 {
     const wxString smile = wxString::FromUTF8("\xF0\x9F\x98\x80");
     const wxString replacement(static_cast<wchar_t>(0xFFFD));
+    const bool utf16 = sizeof(wchar_t) == 2;
+    const wxString firstPassThrough = utf16 ? smile.Left(1) : smile;
+    const wxString secondPassThrough = utf16 ? smile.Mid(1) : wxString();
+    const wxString hexEcho = utf16 ? smile : replacement + replacement;
     wxString manySmiles;
     for (int i = 0; i < 1000; ++i)
         manySmiles += smile;
@@ -773,8 +946,9 @@ TEST_F(HostileInputTest, PastesOfCharactersBeyondTheBmpAndOfNuls)
         wxString left;
     } cases[] = {
         { "beyond the BMP, hex mode", false, wxS("a") + smile + wxS("b"),
-          { wxS("0x61"), wxS("0x3F"), wxS("0x3F"), wxS("0x62") }, wxS("a") + replacement + replacement + wxS("b") },
-        { "beyond the BMP, table mode", true, wxS("a") + smile, { wxS("0x41"), smile, wxString() }, wxS("a??") },
+          { wxS("0x61"), wxS("0x3F"), wxS("0x3F"), wxS("0x62") }, wxS("a") + hexEcho + wxS("b") },
+        { "beyond the BMP, table mode", true, wxS("a") + smile,
+          { wxS("0x41"), firstPassThrough, secondPassThrough }, wxS("a??") },
         { "NUL inside", false, wxString(L"ab\0cd", 5), { wxS("0x61"), wxS("0x62") }, wxS("ab") },
         { "NUL first", false, wxString(L"\0\0x", 3), {}, wxString() },
     };
@@ -786,14 +960,15 @@ TEST_F(HostileInputTest, PastesOfCharactersBeyondTheBmpAndOfNuls)
         m_frame->m_table = { { "a", "41" } };
         SetClipboardText(c.text);
         SendMenu(ID_PASTE);
-        std::vector<std::string> history;
+        // Compared unit by unit: a lone surrogate has no UTF-8 to print.
+        std::vector<std::vector<unsigned long>> history;
         for (const wxString& entry : m_frame->m_history)
-            history.push_back(U8(entry));
-        std::vector<std::string> expected;
+            history.push_back(UnitsOf(entry));
+        std::vector<std::vector<unsigned long>> expected;
         for (const wxString& entry : c.history)
-            expected.push_back(U8(entry));
+            expected.push_back(UnitsOf(entry));
         EXPECT_EQ(history, expected);
-        EXPECT_EQ(U8(m_frame->m_origText->GetValue()), U8(c.left));
+        EXPECT_EQ(UnitsOf(m_frame->m_origText->GetValue()), UnitsOf(c.left));
         ExpectPanesMatchHistory();
     }
 
