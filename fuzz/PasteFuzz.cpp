@@ -1,6 +1,7 @@
 // Fuzzes the conversion of pasted text: one history entry per UTF-16 unit (two for a character beyond
 // U+FFFF), one left-pane character per entry, each entry the chunk of its character alone, the right
-// pane's text the entries joined, and a second paste appending behind the first.
+// pane's text the entries joined, both sizes as measured beforehand, and a second paste appending
+// behind the first.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -27,7 +28,10 @@ void CheckPaste(const wxString& text, bool tableLoaded, const CharTable& table, 
                 ConvertedText& out)
 {
     const ConvertedText before = out;
+    const ConversionSize size = MeasurePastedText(text, tableLoaded, table, prefix);
     ConvertPastedText(text, tableLoaded, table, prefix, out);
+    FUZZ_CHECK(size.entries == out.chunks.size() - before.chunks.size());
+    FUZZ_CHECK(size.outputLength == out.output.length() - before.output.length());
 
     size_t entries = 0;
     for (const wxUniChar ch : text)

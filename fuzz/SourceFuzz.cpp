@@ -1,6 +1,7 @@
 // Fuzzes the conversion of a source file's bytes, with and without a table: one history entry and
 // one left-pane character per byte, each entry the chunk the rule gives for that byte alone, the
-// right pane's text the entries joined, and a second load appending behind the first.
+// right pane's text the entries joined and as long as measured beforehand, and a second load
+// appending behind the first.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -44,7 +45,10 @@ void CheckLoad(const std::string& bytes, bool tableLoaded, const CharTable& tabl
                ConvertedText& out)
 {
     const ConvertedText before = out;
+    const ConversionSize size = MeasureSourceBytes(bytes.data(), bytes.size(), tableLoaded, table, prefix);
     ConvertSourceBytes(bytes.data(), bytes.size(), tableLoaded, table, prefix, out);
+    FUZZ_CHECK(size.entries == bytes.size());
+    FUZZ_CHECK(size.outputLength == out.output.length() - before.output.length());
 
     FUZZ_CHECK(out.chunks.size() == before.chunks.size() + bytes.size());
     FUZZ_CHECK(out.echo.length() == before.echo.length() + bytes.size());

@@ -250,6 +250,7 @@ void QuarnelFrame::MirrorSelection()
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "MemoryBudget.h"
 #include "PaneWriter.h"
 
 namespace
@@ -289,8 +290,9 @@ void ShowFileError(const wxString& path)
 // Line ends are left to the readers, so a table reads the same on every platform.
 bool OpenForReading(std::ifstream& in, const wxString& path)
 {
-    // Linux opens a folder for reading and fails only at the first read; it is no file to read.
-    if (path.empty() || wxDirExists(path))
+    // Only a regular file is read. Linux opens a folder for reading and fails only at the first read;
+    // opening a named pipe waits for a writer forever, and a device such as /dev/zero never ends.
+    if (path.empty() || !wxFileName::FileExists(path))
         return false;
 #ifdef __WINDOWS__
     // The name stays wide all the way to the runtime's wide open, so it needs no code page at all.
@@ -421,6 +423,36 @@ bool ReplaceFileContents(const wxString& path, const std::string& bytes)
     return false;
 }
 
+// The length of a file as its folder tells it, or 0 when it cannot be told. The open stream is left
+// alone: a failed seek would leave it unreadable, and some files (in /proc) cannot seek to their end.
+std::uint64_t LengthOf(const wxString& path)
+{
+    wxLogNull quiet;
+    const wxULongLong length = wxFileName::GetSize(path);
+    return length == wxInvalidSize ? 0 : length.GetValue();
+}
+
+// What the user is told of a conversion that would exhaust the memory, or nothing when it fits; `what`
+// names the text ("Файл ..."), `notDone` what did not happen.
+wxString MemoryRefusal(const ConversionSize& size, const wxString& what, const wxString& notDone)
+{
+    const std::uint64_t needed = BytesNeededFor(size);
+    const std::uint64_t available = AvailableMemory();
+    if (FitsInMemory(needed, available))
+        return wxString();
+    const auto megabytes = [](std::uint64_t bytes) {
+        return wxString::Format(wxS("%llu"), static_cast<unsigned long long>((bytes + (1 << 20) - 1) >> 20));
+    };
+    return what + wxS(" слишком велик: для него нужно около ") + megabytes(needed) + wxS(" МБ памяти, а свободно около ")
+           + megabytes(available) + wxS(" МБ.\n") + notDone;
+}
+
+// Shown once the busy pointer has gone, as the box wants the ordinary one.
+void ShowMemoryRefusal(const wxString& message)
+{
+    wxMessageBox(message, wxS("Ошибочка!"), wxOK | wxCENTRE | wxICON_ERROR);
+}
+
 // Gets the clipboard's text; false when the clipboard cannot be opened or holds no text.
 bool ReadClipboardText(wxString& text)
 {
@@ -473,6 +505,18 @@ void QuarnelFrame::OnLoadSource(wxCommandEvent&)
         ShowFileError(path);
         return;
     }
+    // A file too big for the memory is refused before it is read, where every byte costs an entry, and
+    // again once its conversion is measured, as a long code can make a small file huge.
+    const wxString tooBig = wxS("Файл \"") + path + wxS("\"");
+    const wxString notLoaded = wxS("Ничего не загружено.");
+    ConversionSize fileSize;
+    fileSize.entries = LengthOf(path);
+    wxString refusal = MemoryRefusal(fileSize, tooBig, notLoaded);
+    if (!refusal.empty())
+    {
+        ShowMemoryRefusal(refusal);
+        return;
+    }
     bool complete = true;
     {
         // A file of a megabyte takes a few seconds; the handler lets no event through meanwhile, not
@@ -481,14 +525,21 @@ void QuarnelFrame::OnLoadSource(wxCommandEvent&)
         std::string bytes;
         complete = ReadAllBytes(in, bytes);
         in.close();
-
-        m_origText->SetValue(wxEmptyString);
-        ConvertedText converted;
         // Nothing can edit the prefix field while this handler runs, so one read serves every byte.
-        ConvertSourceBytes(bytes.data(), bytes.size(), m_tableLoaded, m_table, GetPrefix(), converted);
-        AppendConverted(*this, converted);
+        const wxString prefix = GetPrefix();
+        refusal = MemoryRefusal(MeasureSourceBytes(bytes.data(), bytes.size(), m_tableLoaded, m_table, prefix),
+                                tooBig, notLoaded);
+        if (refusal.empty())
+        {
+            m_origText->SetValue(wxEmptyString);
+            ConvertedText converted;
+            ConvertSourceBytes(bytes.data(), bytes.size(), m_tableLoaded, m_table, prefix, converted);
+            AppendConverted(*this, converted);
+        }
     }
-    if (!complete)
+    if (!refusal.empty())
+        ShowMemoryRefusal(refusal);
+    else if (!complete)
         ShowFileError(path);
 }
 
@@ -520,11 +571,22 @@ void QuarnelFrame::OnPaste(wxCommandEvent&)
     wxString text;
     if (!ReadClipboardText(text))
         return;
-    wxBusyCursor busy;
-    ConvertedText converted;
-    // Nothing can edit the prefix field while this handler runs, so one read serves every character.
-    ConvertPastedText(text, m_tableLoaded, m_table, GetPrefix(), converted);
-    AppendConverted(*this, converted);
+    wxString refusal;
+    {
+        wxBusyCursor busy;
+        // Nothing can edit the prefix field while this handler runs, so one read serves every character.
+        const wxString prefix = GetPrefix();
+        refusal = MemoryRefusal(MeasurePastedText(text, m_tableLoaded, m_table, prefix),
+                                wxS("Текст в буфере обмена"), wxS("Ничего не вставлено."));
+        if (refusal.empty())
+        {
+            ConvertedText converted;
+            ConvertPastedText(text, m_tableLoaded, m_table, prefix, converted);
+            AppendConverted(*this, converted);
+        }
+    }
+    if (!refusal.empty())
+        ShowMemoryRefusal(refusal);
 }
 
 void QuarnelFrame::OnSelectAll(wxCommandEvent&)

@@ -168,26 +168,56 @@ bool ReadAllBytes(std::istream& in, std::string& bytes)
     return true;
 }
 
+namespace
+{
+
+// The chunk of every byte value in a source file.
+std::array<wxString, 256> SourceChunks(bool tableLoaded, const CharTable& table, const wxString& prefix)
+{
+    ChunkCache cache(tableLoaded, table, prefix);
+    std::array<wxString, 256> chunk;
+    for (unsigned b = 0; b < 256; ++b)
+    {
+        const char byte = static_cast<char>(b);
+        chunk[b] = cache.passesThrough[b] ? WidenByte(byte) : cache.fixed[b];
+    }
+    return chunk;
+}
+
+// Adds without wrapping around: a size this large is refused anyway.
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b)
+{
+    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
+std::uint64_t SaturatingProduct(std::uint64_t a, std::uint64_t b)
+{
+    return (b != 0 && a > UINT64_MAX / b) ? UINT64_MAX : a * b;
+}
+
+std::uint64_t SourceOutputLength(const std::array<wxString, 256>& chunk, const char* bytes, size_t count)
+{
+    std::array<std::uint64_t, 256> seen{};
+    for (size_t i = 0; i < count; ++i)
+        ++seen[static_cast<unsigned char>(bytes[i])];
+    std::uint64_t outputLength = 0;
+    for (unsigned b = 0; b < 256; ++b)
+        outputLength = SaturatingAdd(outputLength, SaturatingProduct(seen[b], chunk[b].length()));
+    return outputLength;
+}
+
+} // namespace
+
 void ConvertSourceBytes(const char* bytes, size_t count, bool tableLoaded, const CharTable& table,
                         const wxString& prefix, ConvertedText& out)
 {
     if (count == 0)
         return;
-    ChunkCache cache(tableLoaded, table, prefix);
-    std::array<wxString, 256> chunk;
+    const std::array<wxString, 256> chunk = SourceChunks(tableLoaded, table, prefix);
     std::array<wchar_t, 256> echo{};
-    std::array<size_t, 256> seen{};
     for (unsigned b = 0; b < 256; ++b)
-    {
-        const char byte = static_cast<char>(b);
-        echo[b] = static_cast<wchar_t>(WidenByteChar(byte).GetValue());
-        chunk[b] = cache.passesThrough[b] ? WidenByte(byte) : cache.fixed[b];
-    }
-    for (size_t i = 0; i < count; ++i)
-        ++seen[static_cast<unsigned char>(bytes[i])];
-    size_t outputLength = 0;
-    for (unsigned b = 0; b < 256; ++b)
-        outputLength += seen[b] * chunk[b].length();
+        echo[b] = static_cast<wchar_t>(WidenByteChar(static_cast<char>(b)).GetValue());
+    const size_t outputLength = static_cast<size_t>(SourceOutputLength(chunk, bytes, count));
 
     std::wstring echoText;
     echoText.reserve(count);
@@ -202,6 +232,58 @@ void ConvertSourceBytes(const char* bytes, size_t count, bool tableLoaded, const
     }
     out.echo.append(echoText.data(), echoText.size());
 }
+
+ConversionSize MeasureSourceBytes(const char* bytes, size_t count, bool tableLoaded, const CharTable& table,
+                                  const wxString& prefix)
+{
+    ConversionSize size;
+    size.entries = count;
+    if (count > 0)
+        size.outputLength = SourceOutputLength(SourceChunks(tableLoaded, table, prefix), bytes, count);
+    return size;
+}
+
+namespace
+{
+
+// Walks pasted text one UTF-16 code unit at a time. `visit` gets each unit's key byte, its hex-mode
+// echo and its pass-through text, which is empty for the second unit of a character beyond U+FFFF.
+//
+// With 32-bit wchar_t a lone surrogate cannot be stored in a wxString usefully: the panes cannot
+// show it and it does not convert to UTF-8. A character beyond U+FFFF still makes two entries,
+// one per UTF-16 unit, as it does where wxString is UTF-16. Its pass-through goes whole into
+// the first unit's chunk and nothing into the second, so the right pane still shows the
+// character. Its hex-mode echo is U+FFFD for each unit instead, because the left pane must keep
+// one character per history entry for selection mirroring and Backspace to line up.
+// A lone surrogate already in the text is shown as U+FFFD for the same reasons.
+template <typename Visit>
+void ForEachPastedUnit(const std::wstring& units, Visit visit)
+{
+    const wchar_t replacement = static_cast<wchar_t>(0xFFFD);
+    auto keyByte = [](std::uint32_t unit) {
+        return IsSurrogate(unit) ? '?' : NarrowCharOr(wxUniChar(unit), '?');
+    };
+    for (const wchar_t c : units)
+    {
+        const std::uint32_t unit = Unit(c);
+        if (unit > 0xFFFF)
+        {
+            const std::uint32_t v = unit - 0x10000;
+            visit(keyByte(0xD800 + (v >> 10)), replacement, wxString(c));
+            visit(keyByte(0xDC00 + (v & 0x3FF)), replacement, wxString());
+        }
+        else if (sizeof(wchar_t) == 4 && IsSurrogate(unit))
+        {
+            visit(keyByte(unit), replacement, wxString(replacement));
+        }
+        else
+        {
+            visit(keyByte(unit), c, wxString(c));
+        }
+    }
+}
+
+} // namespace
 
 void ConvertPastedText(const wxString& text, bool tableLoaded, const CharTable& table,
                        const wxString& prefix, ConvertedText& out)
@@ -221,57 +303,32 @@ void ConvertPastedText(const wxString& text, bool tableLoaded, const CharTable& 
     echoText.reserve(units.size());
     out.chunks.reserve(out.chunks.size() + units.size());
     out.output.reserve(out.output.length() + units.size());
-
-    // One UTF-16 code unit with its hex-mode echo and its pass-through (the character, or nothing).
-    auto addUnit = [&](std::uint32_t unit, wchar_t echo, wchar_t passThrough, bool passesNothing)
-    {
-        char byte = '?';
-        if (!IsSurrogate(unit))
-            byte = NarrowCharOr(wxUniChar(unit), '?');
+    ForEachPastedUnit(units, [&](char byte, wchar_t echo, const wxString& passThrough) {
         const unsigned char b = static_cast<unsigned char>(byte);
         if (tableLoaded)
             echoText += tableEcho[b];
         else
             echoText.push_back(echo);
-        if (cache.passesThrough[b])
-        {
-            out.chunks.push_back(passesNothing ? wxString() : wxString(passThrough));
-            out.output += out.chunks.back();
-        }
-        else
-        {
-            out.chunks.push_back(cache.fixed[b]);
-            out.output += cache.fixed[b];
-        }
-    };
-
-    // With 32-bit wchar_t a lone surrogate cannot be stored in a wxString usefully: the panes cannot
-    // show it and it does not convert to UTF-8. A character beyond U+FFFF still makes two entries,
-    // one per UTF-16 unit, as it does where wxString is UTF-16. Its pass-through goes whole into
-    // the first unit's chunk and nothing into the second, so the right pane still shows the
-    // character. Its hex-mode echo is U+FFFD for each unit instead, because the left pane must keep
-    // one character per history entry for selection mirroring and Backspace to line up.
-    // A lone surrogate already in the text is shown as U+FFFD for the same reasons.
-    const wchar_t replacement = static_cast<wchar_t>(0xFFFD);
-    for (const wchar_t c : units)
-    {
-        const std::uint32_t unit = Unit(c);
-        if (unit > 0xFFFF)
-        {
-            const std::uint32_t v = unit - 0x10000;
-            addUnit(0xD800 + (v >> 10), replacement, c, false);
-            addUnit(0xDC00 + (v & 0x3FF), replacement, 0, true);
-        }
-        else if (sizeof(wchar_t) == 4 && IsSurrogate(unit))
-        {
-            addUnit(unit, replacement, replacement, false);
-        }
-        else
-        {
-            addUnit(unit, c, c, false);
-        }
-    }
+        out.chunks.push_back(cache.passesThrough[b] ? passThrough : cache.fixed[b]);
+        out.output += out.chunks.back();
+    });
     out.echo.append(echoText.data(), echoText.size());
+}
+
+ConversionSize MeasurePastedText(const wxString& text, bool tableLoaded, const CharTable& table,
+                                 const wxString& prefix)
+{
+    ConversionSize size;
+    if (text.empty())
+        return size;
+    ChunkCache cache(tableLoaded, table, prefix);
+    ForEachPastedUnit(text.ToStdWstring(), [&](char byte, wchar_t, const wxString& passThrough) {
+        const unsigned char b = static_cast<unsigned char>(byte);
+        ++size.entries;
+        const size_t length = cache.passesThrough[b] ? passThrough.length() : cache.fixed[b].length();
+        size.outputLength = SaturatingAdd(size.outputLength, length);
+    });
+    return size;
 }
 
 size_t ChunkOffset(const std::vector<wxString>& history, size_t count)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <map>
 #include <string>
@@ -52,6 +53,19 @@ void ConvertSourceBytes(const char* bytes, size_t count, bool tableLoaded, const
 // Clipboard text, one entry per UTF-16 code unit.
 void ConvertPastedText(const wxString& text, bool tableLoaded, const CharTable& table,
                        const wxString& prefix, ConvertedText& out);
+
+// What a conversion adds, found without making it, so that one too big for the memory can be refused
+// before it starts: history entries (each with its one left-pane character) and right-pane characters.
+struct ConversionSize
+{
+    std::uint64_t entries = 0;
+    std::uint64_t outputLength = 0;
+};
+
+ConversionSize MeasureSourceBytes(const char* bytes, size_t count, bool tableLoaded, const CharTable& table,
+                                  const wxString& prefix);
+ConversionSize MeasurePastedText(const wxString& text, bool tableLoaded, const CharTable& table,
+                                 const wxString& prefix);
 
 // Sum of the lengths of history entries [0, count).
 size_t ChunkOffset(const std::vector<wxString>& history, size_t count);

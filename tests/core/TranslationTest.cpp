@@ -545,6 +545,59 @@ TEST(ConvertPastedText, AppendsToWhatIsThere)
     EXPECT_EQ(out.chunks.size(), 4u);
 }
 
+// The sizes measured before a conversion are the sizes it then has, in every mode and for every kind
+// of character: pass-through, codes of any length, no code, characters beyond U+FFFF, lone surrogates.
+TEST(MeasureConversion, GivesTheSizesTheConversionHas)
+{
+    const CharTable table = { { "A", "41" }, { "?", "3F3F3F" }, { "\x98", "" }, { kNul, "0" },
+                              { "\xE0", std::string(1000, 'x') } };
+    std::string everyByte;
+    for (int b = 0; b < 256; ++b)
+        everyByte += static_cast<char>(b);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        wxString text;
+    } cases[] = {
+        { "nothing", "", wxString() },
+        { "letters", "AAB\r\n", W(L"AAB\n") },
+        { "every byte", everyByte, WidenString(everyByte.substr(0, 0x98)) + WidenString(everyByte.substr(0x99)) },
+        { "beyond the BMP and lone surrogates", "\xE0\xE0",
+          wxString::FromUTF8("a\xF0\x9F\x98\x80\xE2\x82\xAC") + wxString(static_cast<wchar_t>(0xD800)) },
+    };
+    for (const auto& c : cases)
+    {
+        for (const bool tableLoaded : { false, true })
+        {
+            SCOPED_TRACE(testing::Message() << c.name << (tableLoaded ? ", table mode" : ", hex mode"));
+            const wxString prefix = W(L"0x");
+            ConvertedText source;
+            ConvertSourceBytes(c.bytes.data(), c.bytes.size(), tableLoaded, table, prefix, source);
+            const ConversionSize sourceSize =
+                MeasureSourceBytes(c.bytes.data(), c.bytes.size(), tableLoaded, table, prefix);
+            EXPECT_EQ(sourceSize.entries, source.chunks.size());
+            EXPECT_EQ(sourceSize.outputLength, source.output.length());
+
+            ConvertedText pasted;
+            ConvertPastedText(c.text, tableLoaded, table, prefix, pasted);
+            const ConversionSize pastedSize = MeasurePastedText(c.text, tableLoaded, table, prefix);
+            EXPECT_EQ(pastedSize.entries, pasted.chunks.size());
+            EXPECT_EQ(pastedSize.outputLength, pasted.output.length());
+        }
+    }
+}
+
+// A source that would make more right-pane text than any memory holds is measured, not overflowed.
+TEST(MeasureConversion, CountsHugeOutputsWithoutWrappingAround)
+{
+    const CharTable table = { { "A", std::string(1 << 20, '1') } };
+    const std::string bytes(1 << 20, 'A');
+    const ConversionSize size = MeasureSourceBytes(bytes.data(), bytes.size(), true, table, W(L"0x"));
+    EXPECT_EQ(size.entries, bytes.size());
+    EXPECT_EQ(size.outputLength, (std::uint64_t(1) << 20) * ((1 << 20) + 2));
+}
+
 TEST(MirrorRange, MapsALeftSelectionOntoTheChunks)
 {
     const std::vector<wxString> abc = Strings({ L"0x61", L"0x62", L"0x63" });
