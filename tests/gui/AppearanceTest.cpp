@@ -1,5 +1,6 @@
 // The look of the panes, the help and About boxes, and leaving the program.
 #include "GuiTest.h"
+#include "TestText.h"
 
 #include <wx/fontdata.h>
 #include <wx/weakref.h>
@@ -8,11 +9,6 @@
 
 namespace
 {
-std::string U8(const wxString& s)
-{
-    return s.utf8_string();
-}
-
 const char kHelpText[] =
     "1. Для чего нужна эта программа?\n"
     "Эта программа создана для быстрой конвертации из одной символьной последовательности в другую, "

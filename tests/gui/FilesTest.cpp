@@ -1,6 +1,7 @@
 // Table files, source texts, saving the translation, paste and select all, driven through the real
 // window with its dialogs answered. Every file lives in a fresh folder with a Cyrillic name.
 #include "GuiTest.h"
+#include "TestText.h"
 
 #include <fstream>
 #include <functional>
@@ -34,19 +35,6 @@
 
 namespace
 {
-std::string U8(const wxString& s)
-{
-    return s.utf8_string();
-}
-
-std::vector<std::string> U8(const std::vector<wxString>& strings)
-{
-    std::vector<std::string> result;
-    for (const wxString& s : strings)
-        result.push_back(U8(s));
-    return result;
-}
-
 wxString FromU8(const char* text)
 {
     return wxString::FromUTF8(text);
@@ -55,21 +43,6 @@ wxString FromU8(const char* text)
 wxString DataFile(const char* name)
 {
     return FromU8(TABLOOM_TEST_DATA) + wxFILE_SEP_PATH + FromU8(name);
-}
-
-std::string ReadBytes(const wxString& path)
-{
-    std::ifstream in(path.fn_str(), std::ios_base::in | std::ios_base::binary);
-    EXPECT_TRUE(in.good()) << "cannot read " << U8(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const wxString& path, const std::string& bytes)
-{
-    std::ofstream out(path.fn_str(), std::ios_base::out | std::ios_base::binary | std::ios_base::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    ASSERT_TRUE(out.good()) << "cannot write " << U8(path);
 }
 
 wxArrayString FilesIn(const wxString& folder)

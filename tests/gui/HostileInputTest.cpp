@@ -3,6 +3,7 @@
 // characters beyond the Basic Multilingual Plane or NULs. Every fixture is made by the test itself
 // in a fresh temporary folder.
 #include "GuiTest.h"
+#include "TestText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -44,26 +45,6 @@
 
 namespace
 {
-std::string U8(const wxString& s)
-{
-    return s.utf8_string();
-}
-
-std::string ReadBytes(const wxString& path)
-{
-    std::ifstream in(path.fn_str(), std::ios_base::in | std::ios_base::binary);
-    EXPECT_TRUE(in.good()) << "cannot read " << U8(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const wxString& path, const std::string& bytes)
-{
-    std::ofstream out(path.fn_str(), std::ios_base::out | std::ios_base::binary | std::ios_base::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    ASSERT_TRUE(out.good()) << "cannot write " << U8(path);
-}
-
 wxArrayString FilesIn(const wxString& folder)
 {
     wxArrayString names;

@@ -1,6 +1,7 @@
 // Long texts in the panes: every text object stays short by any path, the text, its styles and
 // selections are exactly what single writes give, and lines break as the control itself breaks them.
 #include "GuiTest.h"
+#include "TestText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,11 +19,6 @@
 
 namespace
 {
-std::string U8(const wxString& s)
-{
-    return s.utf8_string();
-}
-
 wxString Repeat(const wxString& unit, size_t count)
 {
     wxString text;

@@ -1,5 +1,6 @@
 // The main window as a user meets it: layout, texts, menus, accelerators and the event table.
 #include "GuiTest.h"
+#include "TestText.h"
 
 #include <wx/menu.h>
 #include <wx/settings.h>
@@ -10,11 +11,6 @@
 
 namespace
 {
-std::string U8(const wxString& s)
-{
-    return s.utf8_string();
-}
-
 // Opens the frame's static event table to the test.
 struct EventTableProbe : QuarnelFrame
 {

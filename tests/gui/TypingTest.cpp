@@ -1,6 +1,7 @@
 // Typing in the real window: keys caught by the application's filter, Backspace, the history,
 // selection mirroring on idle, clearing, and the idle pass itself.
 #include "GuiTest.h"
+#include "TestText.h"
 
 #include <string>
 #include <vector>
@@ -16,19 +17,6 @@
 
 namespace
 {
-std::string U8(const wxString& s)
-{
-    return s.utf8_string();
-}
-
-std::vector<std::string> U8(const std::vector<wxString>& strings)
-{
-    std::vector<std::string> out;
-    for (const wxString& s : strings)
-        out.push_back(U8(s));
-    return out;
-}
-
 // Counts the character events the application sees, whether or not our filter acts on them.
 class CharCounter : public wxEventFilter
 {
