@@ -253,10 +253,7 @@ void KeepObjectsShort(wxRichTextCtrl* pane, long from, long to)
         made.first->Invalidate(
             wxRichTextRange(made.second.first->GetRange().GetStart(), made.second.second->GetRange().GetEnd()));
 }
-}
 
-namespace
-{
 // Edits up to this long, without line ends, are laid out and repainted only where they change the
 // pane. Freeze and Thaw, which batches need, repaint the whole pane: for a typed key in a long text
 // that was most of the key's time.
