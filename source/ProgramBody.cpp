@@ -46,8 +46,8 @@ const int kFontButtonWidth = 100;
 
 wxRichTextCtrl* CreatePane(wxWindow* parent, const wxFont& font)
 {
-    auto* pane = new wxRichTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                    wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
+    auto* pane = new RichTextPane(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                  wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
     // The user never edits a pane; every character in it is written by the program.
     pane->SetEditable(false);
     pane->SetFont(font);
