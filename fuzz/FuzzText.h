@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <wx/string.h>
 
+#include "Translation.h"
 #include "Windows1251.h"
 
 inline std::uint32_t FuzzChar(FuzzedDataProvider& data)
@@ -51,4 +53,13 @@ inline wxString FuzzPrefix(FuzzedDataProvider& data)
         prefix.push_back(static_cast<wchar_t>(ch != 0 ? ch : '?'));
     }
     return wxString(prefix);
+}
+
+// A table read from fuzzed bytes in the given mode, as a table file of up to 512 bytes gives it.
+inline CharTable FuzzTable(FuzzedDataProvider& data, bool inverse)
+{
+    CharTable table;
+    std::istringstream file(data.ConsumeRandomLengthString(512));
+    ReadTable(file, "=", inverse, table);
+    return table;
 }

@@ -4,7 +4,6 @@
 // behind the first.
 #include <cstddef>
 #include <cstdint>
-#include <sstream>
 #include <string>
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -77,9 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     const bool tableLoaded = provider.ConsumeBool();
     const bool inverse = provider.ConsumeBool();
     const wxString prefix = FuzzPrefix(provider);
-    CharTable table;
-    std::istringstream tableFile(provider.ConsumeRandomLengthString(512));
-    ReadTable(tableFile, "=", inverse, table);
+    const CharTable table = FuzzTable(provider, inverse);
     const wxString first = FuzzWideText(provider, 64);
     const wxString second = FuzzWideText(provider, size);
 

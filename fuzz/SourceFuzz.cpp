@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <sstream>
 #include <string>
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -77,9 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     const bool tableLoaded = provider.ConsumeBool();
     const bool inverse = provider.ConsumeBool();
     const wxString prefix = FuzzPrefix(provider);
-    CharTable table;
-    std::istringstream tableFile(provider.ConsumeRandomLengthString(512));
-    ReadTable(tableFile, "=", inverse, table);
+    const CharTable table = FuzzTable(provider, inverse);
     const std::string first = provider.ConsumeRandomLengthString(256);
     const std::string second = provider.ConsumeRemainingBytesAsString();
 

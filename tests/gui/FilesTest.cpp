@@ -63,11 +63,6 @@ bool RunningAsRoot()
 }
 #endif
 
-wxString FileErrorText(const wxString& path)
-{
-    return wxS("Что-то не так с файлом \"") + path + wxS("\"!");
-}
-
 // What one sees in both panes and the history.
 struct Outcome
 {
@@ -173,28 +168,6 @@ private:
     Seen& m_seen;
 };
 
-// Answers with `path` and, once the dialog has taken it, runs `then` before the handler sees the path.
-// GTK's dialogs take only paths that exist, so a path that fails is made to fail here.
-class ExpectFileDialogThen : public ExpectFileDialog
-{
-public:
-    ExpectFileDialogThen(const wxString& path, std::function<void()> then)
-        : ExpectFileDialog(path), m_then(std::move(then))
-    {
-    }
-
-protected:
-    int OnInvoked(wxFileDialog* dlg) const override
-    {
-        const int id = ExpectFileDialog::OnInvoked(dlg);
-        m_then();
-        return id;
-    }
-
-private:
-    std::function<void()> m_then;
-};
-
 void SetClipboard(wxDataObject* data)
 {
     wxClipboardLocker clipboard;
@@ -266,30 +239,6 @@ protected:
         const wxString path = InDir(name);
         WriteBytes(path, bytes);
         return path;
-    }
-
-    void LoadTable(const wxString& path, bool inverse)
-    {
-        m_frame->m_inverseCheck->SetValue(inverse);
-        wxTEST_DIALOG(SendMenu(ID_LOAD_TABLE), ExpectFileDialog(path));
-    }
-
-    void LoadSource(const wxString& path) { wxTEST_DIALOG(SendMenu(ID_LOAD_SOURCE), ExpectFileDialog(path)); }
-
-    void Save(const wxString& path) { wxTEST_DIALOG(SendMenu(ID_SAVE_TRANSLATION), ExpectFileDialog(path)); }
-
-    // Runs a file command on `path` and expects the file error box for it.
-    void ExpectFileError(int command, const wxString& path, std::function<void()> then = [] {})
-    {
-        wxString message;
-        wxString caption;
-        long style = 0;
-        wxTEST_DIALOG(SendMenu(command), ExpectFileDialogThen(path, std::move(then)),
-                      ExpectMessageBox(&message, &caption, &style));
-        EXPECT_EQ(U8(message), U8(FileErrorText(path)));
-        EXPECT_EQ(U8(caption), "Ошибочка!");
-        // wxMessageBox adds its default icon to the style it was given.
-        EXPECT_EQ(style & ~wxICON_MASK, wxOK | wxCENTRE);
     }
 
     void Paste() { SendMenu(ID_PASTE); }

@@ -57,11 +57,6 @@ wxArrayString FilesIn(const wxString& folder)
     return names;
 }
 
-wxString FileErrorText(const wxString& path)
-{
-    return wxS("Что-то не так с файлом \"") + path + wxS("\"!");
-}
-
 // The message of a text refused for want of memory, figures in megabytes rounded up.
 wxString MemoryRefusalText(const wxString& what, std::uint64_t needed, std::uint64_t available,
                            const wxString& notDone)
@@ -124,28 +119,6 @@ CharTable TableOf(const std::string& bytes, bool inverse)
     EXPECT_TRUE(ReadTable(in, "=", inverse, table));
     return table;
 }
-
-// Answers with `path` and, once the dialog has taken it, runs `then` before the handler sees the path:
-// the moment a file can vanish or change under the program.
-class ExpectFileDialogThen : public ExpectFileDialog
-{
-public:
-    ExpectFileDialogThen(const wxString& path, std::function<void()> then)
-        : ExpectFileDialog(path), m_then(std::move(then))
-    {
-    }
-
-protected:
-    int OnInvoked(wxFileDialog* dlg) const override
-    {
-        const int id = ExpectFileDialog::OnInvoked(dlg);
-        m_then();
-        return id;
-    }
-
-private:
-    std::function<void()> m_then;
-};
 
 void SetClipboardText(const wxString& text)
 {
@@ -263,24 +236,6 @@ protected:
         const wxString path = InDir(name);
         WriteBytes(path, bytes);
         return path;
-    }
-
-    void LoadTable(const wxString& path, bool inverse)
-    {
-        m_frame->m_inverseCheck->SetValue(inverse);
-        wxTEST_DIALOG(SendMenu(ID_LOAD_TABLE), ExpectFileDialog(path));
-    }
-
-    void LoadSource(const wxString& path) { wxTEST_DIALOG(SendMenu(ID_LOAD_SOURCE), ExpectFileDialog(path)); }
-
-    void Save(const wxString& path) { wxTEST_DIALOG(SendMenu(ID_SAVE_TRANSLATION), ExpectFileDialog(path)); }
-
-    // Runs a file command on `path` (changed by `then` after the dialog) and expects the file error box.
-    void ExpectFileError(int command, const wxString& path, std::function<void()> then = [] {})
-    {
-        wxString message;
-        wxTEST_DIALOG(SendMenu(command), ExpectFileDialogThen(path, std::move(then)), ExpectMessageBox(&message));
-        EXPECT_EQ(U8(message), U8(FileErrorText(path)));
     }
 
     void Clear() { SendButton(ID_CLEAR_HISTORY); }

@@ -7,6 +7,7 @@
 #define wxTEST_DIALOG_HOOK_CLASS TestModalHook
 
 #include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,29 @@ private:
     long* m_style;
 };
 
+// Answers with `path` and, once the dialog has taken it, runs `then` before the handler sees the path:
+// the moment a file can vanish or change under the program. GTK's dialogs take only paths that exist,
+// so a path that fails is made to fail here.
+class ExpectFileDialogThen : public ExpectFileDialog
+{
+public:
+    ExpectFileDialogThen(const wxString& path, std::function<void()> then)
+        : ExpectFileDialog(path), m_then(std::move(then))
+    {
+    }
+
+protected:
+    int OnInvoked(wxFileDialog* dlg) const override
+    {
+        const int id = ExpectFileDialog::OnInvoked(dlg);
+        m_then();
+        return id;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
 // Answers a message dialog with OK and hands its texts to the test.
 class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessageBox>
 {
@@ -117,6 +141,9 @@ MyApp& TheApp();
 // Runs pending events until the queue is empty (and a little longer, for GTK's own work).
 void DrainEvents(int milliseconds = 50);
 
+// The program's message for a file it cannot open, read or write.
+wxString FileErrorText(const wxString& path);
+
 // Each test gets a freshly built main window, shown and known to the event filter.
 class FrameTest : public ::testing::Test
 {
@@ -127,6 +154,15 @@ protected:
     // Sends the frame what the menu item or the button of `id` sends.
     void SendMenu(int id);
     void SendButton(int id);
+
+    // The file commands, answered with `path` as the user would pick it.
+    void LoadTable(const wxString& path, bool inverse);
+    void LoadSource(const wxString& path);
+    void Save(const wxString& path);
+
+    // Runs a file command on `path` (changed by `then` once the dialog has taken it) and expects the
+    // program's error box for that file.
+    void ExpectFileError(int command, const wxString& path, std::function<void()> then = [] {});
 
     QuarnelFrame* m_frame = nullptr;
 };

@@ -105,6 +105,40 @@ void FrameTest::SendMenu(int id)
     m_frame->ProcessWindowEvent(event);
 }
 
+wxString FileErrorText(const wxString& path)
+{
+    return wxS("Что-то не так с файлом \"") + path + wxS("\"!");
+}
+
+void FrameTest::LoadTable(const wxString& path, bool inverse)
+{
+    m_frame->m_inverseCheck->SetValue(inverse);
+    wxTEST_DIALOG(SendMenu(ID_LOAD_TABLE), ExpectFileDialog(path));
+}
+
+void FrameTest::LoadSource(const wxString& path)
+{
+    wxTEST_DIALOG(SendMenu(ID_LOAD_SOURCE), ExpectFileDialog(path));
+}
+
+void FrameTest::Save(const wxString& path)
+{
+    wxTEST_DIALOG(SendMenu(ID_SAVE_TRANSLATION), ExpectFileDialog(path));
+}
+
+void FrameTest::ExpectFileError(int command, const wxString& path, std::function<void()> then)
+{
+    wxString message;
+    wxString caption;
+    long style = 0;
+    wxTEST_DIALOG(SendMenu(command), ExpectFileDialogThen(path, std::move(then)),
+                  ExpectMessageBox(&message, &caption, &style));
+    EXPECT_EQ(message.utf8_string(), FileErrorText(path).utf8_string());
+    EXPECT_EQ(caption.utf8_string(), "Ошибочка!");
+    // wxMessageBox adds its default icon to the style it was given.
+    EXPECT_EQ(style & ~wxICON_MASK, wxOK | wxCENTRE);
+}
+
 void FrameTest::SendButton(int id)
 {
     wxCommandEvent event(wxEVT_BUTTON, id);
