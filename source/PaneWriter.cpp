@@ -6,8 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include <wx/dcclient.h>
+
 #include "PaneParagraph.h"
 #include "Platform.h"
+#include "RichTextPane.h"
 
 namespace
 {
@@ -168,6 +171,26 @@ void MarkObjects(const std::vector<wxRichTextPlainText*>& objects, size_t first,
     SetMark(objects[next], ChooseMark(MarkOf(objects[next]), MarkOf(run), after));
 }
 
+// The node of the pane's paragraph that holds `position`: found by halving in the panes, by the
+// control's own walk through the paragraphs in any other rich-text control.
+wxRichTextObjectList::compatibility_iterator ParagraphNodeAt(wxRichTextCtrl* pane, long position)
+{
+    if (auto* own = dynamic_cast<RichTextPane*>(pane))
+        if (auto node = own->ParagraphNodeAt(position))
+            return node;
+    wxRichTextParagraphLayoutBox* box = pane->GetFocusObject();
+    wxRichTextParagraph* paragraph = box->GetParagraphAtPosition(position);
+    if (!paragraph)
+        return {};
+    return box->GetChildren().Find(paragraph);
+}
+
+void ForgetParagraphs(wxRichTextCtrl* pane)
+{
+    if (auto* own = dynamic_cast<RichTextPane*>(pane))
+        own->ForgetParagraphs();
+}
+
 // Puts a paragraph's children into a PaneParagraph that takes its place at `node`.
 void AdoptParagraph(wxRichTextObjectList::compatibility_iterator node, wxRichTextParagraph* paragraph)
 {
@@ -193,10 +216,10 @@ void AdoptParagraph(wxRichTextObjectList::compatibility_iterator node, wxRichTex
 void KeepObjectsShort(wxRichTextCtrl* pane, long from, long to)
 {
     wxRichTextParagraphLayoutBox* box = pane->GetFocusObject();
-    wxRichTextParagraph* paragraph = box->GetParagraphAtPosition(std::max(0L, from - 1));
-    if (!paragraph)
+    auto node = ParagraphNodeAt(pane, std::max(0L, from - 1));
+    if (!node)
         return;
-    auto node = box->GetChildren().Find(paragraph);
+    wxRichTextParagraph* paragraph = nullptr;
     std::vector<std::pair<wxRichTextParagraph*, std::pair<wxRichTextPlainText*, wxRichTextPlainText*>>> cut;
     for (; node; node = node->GetNext())
     {
@@ -246,7 +269,14 @@ void KeepObjectsShort(wxRichTextCtrl* pane, long from, long to)
     }
     if (cut.empty())
         return;
-    box->UpdateRanges();
+    // Cutting moves no position: only the cut paragraphs' objects need their ranges, and the
+    // control's UpdateRanges would number every object of the pane.
+    for (const auto& made : cut)
+    {
+        long end = 0;
+        made.first->CalculateRange(made.first->GetRange().GetStart(), end);
+    }
+    (void)box;
     // The objects just made or shortened are measured anew: a new object may sit where one removed
     // since the last layout did, with a text as long.
     for (const auto& made : cut)
@@ -264,20 +294,117 @@ bool IsSmallEdit(wxRichTextCtrl* pane, const wxString& text)
     return !pane->IsFrozen() && text.length() <= kSmallEditLength && text.find_first_of(wxS("\r\n")) == wxString::npos;
 }
 
+// Numbers the positions of the paragraph at `node` and of every paragraph after it anew, as the
+// control's UpdateRanges would, leaving the paragraphs before it alone: they did not move.
+void NumberFrom(wxRichTextCtrl* pane, wxRichTextObjectList::compatibility_iterator node)
+{
+    long start = node->GetData()->GetRange().GetStart();
+    long end = start - 1;
+    for (; node; node = node->GetNext())
+    {
+        node->GetData()->CalculateRange(start, end);
+        start = end + 1;
+    }
+    wxRichTextParagraphLayoutBox* box = pane->GetFocusObject();
+    box->SetOwnRange(wxRichTextRange(0, end));
+}
+
+// Lays out only the paragraph at `node`, which an edit inside it changed, with what the control's own
+// layout of the whole pane would give it, and moves the paragraphs after it by what its height
+// changed. The control's layout walks all of the pane's paragraphs several times over, on every edit.
+// False, with nothing done, where the pane needs its own layout: something else waits to be laid out,
+// or the edit changes more than this paragraph's lines and the paragraphs' places.
+bool LayOutEditedParagraph(wxRichTextCtrl* pane, wxRichTextObjectList::compatibility_iterator node,
+                           const wxRichTextRange& edited)
+{
+    auto* paragraph = dynamic_cast<PaneParagraph*>(node->GetData());
+    wxRichTextBuffer& buffer = pane->GetBuffer();
+    if (!paragraph || pane->GetFocusObject() != &buffer || buffer.GetFloatingObjectCount() > 0 ||
+        buffer.GetInvalidRange() != edited)
+        return false;
+
+    // What wxRichTextCtrl::LayoutContent and wxRichTextParagraphLayoutBox::Layout (wxWidgets 3.2) hand
+    // a paragraph whose layout an edit invalidated.
+    wxRect availableSpace(pane->GetUnscaledSize(pane->GetClientSize()));
+    if (availableSpace.width == 0)
+        availableSpace.width = 10;
+    if (availableSpace.height == 0)
+        availableSpace.height = 10;
+    wxClientDC dc(pane);
+    pane->PrepareDC(dc);
+    dc.SetFont(pane->GetFont());
+    dc.SetUserScale(pane->GetScale(), pane->GetScale());
+    wxRichTextDrawingContext context(&buffer);
+    wxRichTextAttr attr(buffer.GetAttributes());
+    buffer.AdjustAttributes(attr, context);
+    wxRect space = buffer.GetAvailableContentArea(dc, context, availableSpace);
+    attr.GetTextBoxAttr().GetWidth().SetValue(availableSpace.GetWidth(), wxTEXT_ATTR_UNITS_PIXELS);
+    int leftMargin = 0, rightMargin = 0, topMargin = 0, bottomMargin = 0;
+    wxRichTextObject::GetTotalMargin(dc, &buffer, attr, leftMargin, rightMargin, topMargin, bottomMargin);
+    if (auto previous = node->GetPrevious())
+        space.y = previous->GetData()->GetPosition().y + previous->GetData()->GetCachedSize().y;
+
+    // The edit's text joins its neighbours, as the control's layout would have it first.
+    paragraph->Defragment(context, wxRichTextRange(edited.GetStart() - 1, edited.GetEnd() + 1));
+    long end = 0;
+    paragraph->CalculateRange(paragraph->GetRange().GetStart(), end);
+
+    const wxSize oldSize = paragraph->GetCachedSize();
+    const int oldBottom = paragraph->GetPosition().y + oldSize.y;
+    const int contentWidth = buffer.GetCachedSize().x - leftMargin - rightMargin;
+    paragraph->LayoutToBestSize(dc, context, &buffer, attr, paragraph->GetAttributes(), space, availableSpace,
+                                wxRICHTEXT_VARIABLE_HEIGHT);
+    // The pane is as wide as its widest paragraph: one that grows past it, or was it and shrinks, makes
+    // the pane lay itself out.
+    const int newWidth = paragraph->GetCachedSize().x;
+    if (newWidth > contentWidth || (oldSize.x >= contentWidth && newWidth < oldSize.x))
+    {
+        buffer.Invalidate(edited);
+        return false;
+    }
+
+    const int shift = paragraph->GetPosition().y + paragraph->GetCachedSize().y - oldBottom;
+    if (shift != 0)
+    {
+        for (auto next = node->GetNext(); next; next = next->GetNext())
+        {
+            wxRichTextObject* following = next->GetData();
+            following->Move(following->GetPosition() + wxPoint(0, shift));
+        }
+        buffer.SetCachedSize(buffer.GetCachedSize() + wxSize(0, shift));
+    }
+    // The edit invalidated this paragraph and, at its edges, its neighbours' ends; nothing else.
+    node->GetData()->Invalidate(wxRICHTEXT_NONE);
+    if (auto previous = node->GetPrevious())
+        previous->GetData()->Invalidate(wxRICHTEXT_NONE);
+    if (auto next = node->GetNext())
+        next->GetData()->Invalidate(wxRICHTEXT_NONE);
+    buffer.DoInvalidate(wxRICHTEXT_NONE);
+    if (buffer.IsDirty())
+        buffer.Invalidate(wxRICHTEXT_NONE);
+    if (shift != 0 && !pane->IsFrozen())
+        pane->SetupScrollbars();
+    return true;
+}
+
 // Lays the pane out after an edit at `from` made outside the control's own editing, places the caret
 // as the control's own edit would, and repaints from the line before the edit's to the bottom of the
 // window: lines above cannot change, and the line before only where a word moves back onto it.
-void ShowEdit(wxRichTextCtrl* pane, long from, long caret)
+// `node` is the paragraph the edit changed, when it changed only one and nothing else waited to be
+// laid out.
+void ShowEdit(wxRichTextCtrl* pane, long from, long caret, wxRichTextObjectList::compatibility_iterator node,
+              const wxRichTextRange& edited)
 {
     pane->SetCaretPosition(caret);
-    pane->LayoutContent();
+    if (!node || !LayOutEditedParagraph(pane, node, edited))
+        pane->LayoutContent();
 
-    wxRichTextParagraphLayoutBox* box = pane->GetFocusObject();
     int top = 0;
-    if (const wxRichTextParagraph* paragraph = box->GetParagraphAtPosition(std::max(0L, from - 1)))
+    auto near = ParagraphNodeAt(pane, std::max(0L, from - 1));
+    if (const wxRichTextObject* paragraph = near ? near->GetData() : nullptr)
     {
         top = paragraph->GetPosition().y;
-        const wxRichTextLineVector& lines = paragraph->GetLines();
+        const wxRichTextLineVector& lines = static_cast<const wxRichTextParagraph*>(paragraph)->GetLines();
         const long relative = std::max(0L, from - 1) - paragraph->GetRange().GetStart();
         auto line = std::upper_bound(lines.begin(), lines.end(), relative, [](long at, const wxRichTextLine* l) {
             return at < l->GetRange().GetStart();
@@ -305,12 +432,16 @@ void WriteSmall(wxRichTextCtrl* pane, const wxString& text)
 {
     pane->BeginSuppressUndo();
     const long start = pane->GetInsertionPoint();
+    // Text without line ends goes into the paragraph that holds the insertion point.
+    const auto node = pane->GetBuffer().IsDirty() ? wxRichTextObjectList::compatibility_iterator()
+                                                  : ParagraphNodeAt(pane, start);
     // Without the control, the insertion neither lays out nor repaints.
     pane->GetFocusObject()->InsertTextWithUndo(&pane->GetBuffer(), start, text, nullptr,
                                                wxRICHTEXT_INSERT_WITH_PREVIOUS_PARAGRAPH_STYLE);
     const long end = start + static_cast<long>(text.length());
     KeepObjectsShort(pane, start, end);
-    ShowEdit(pane, start, end - 1);
+    // The insertion invalidates from the character before it to its end.
+    ShowEdit(pane, start, end - 1, node, wxRichTextRange(std::max(0L, start - 1), end - 1));
     pane->EndSuppressUndo();
 }
 }
@@ -353,6 +484,7 @@ void WriteToPane(wxRichTextCtrl* pane, const wxString& text)
         pane->WriteText(text.substr(at, end - at));
         at = end;
     }
+    ForgetParagraphs(pane);
     KeepObjectsShort(pane, start, pane->GetInsertionPoint());
     // Thawing lays the pane out once and repaints it.
     pane->Thaw();
@@ -372,9 +504,30 @@ void RemoveFromPane(wxRichTextCtrl* pane, long from, long to)
     // What wxRichTextCtrl::Remove does, but without its undo record: that is a copy of the whole
     // paragraph the range lies in, which for a long text cost more than the rest of a Backspace.
     wxRichTextParagraphLayoutBox* box = pane->GetFocusObject();
-    box->DeleteRange(wxRichTextRange(from, to - 1));
-    box->UpdateRanges();
-    box->InvalidateHierarchy(wxRichTextRange(from, from));
+    // A short removal inside one paragraph, its line end kept, changes only that paragraph: it is
+    // made there, and the positions after it are numbered anew, rather than walking every paragraph.
+    auto node = small && !pane->GetBuffer().IsDirty() ? ParagraphNodeAt(pane, from)
+                                                      : wxRichTextObjectList::compatibility_iterator();
+    // A paragraph left without text keeps an empty object of its look, which only the control's own
+    // removal makes.
+    if (node && (to - 1 >= node->GetData()->GetRange().GetEnd() ||
+                 (from == node->GetData()->GetRange().GetStart() && to == node->GetData()->GetRange().GetEnd())))
+        node = wxRichTextObjectList::compatibility_iterator();
+    const wxRichTextRange edited(std::max(0L, from - 1), from);
+    if (node)
+    {
+        node->GetData()->DeleteRange(wxRichTextRange(from, to - 1));
+        NumberFrom(pane, node);
+        node->GetData()->Invalidate(wxRichTextRange(from, from));
+        pane->GetBuffer().DoInvalidate(edited);
+    }
+    else
+    {
+        box->DeleteRange(wxRichTextRange(from, to - 1));
+        box->UpdateRanges();
+        box->InvalidateHierarchy(wxRichTextRange(from, from));
+        ForgetParagraphs(pane);
+    }
     long caret = from - 1;
     if (caret >= box->GetOwnRange().GetEnd())
         --caret;
@@ -382,7 +535,7 @@ void RemoveFromPane(wxRichTextCtrl* pane, long from, long to)
     KeepObjectsShort(pane, from, from);
     if (small)
     {
-        ShowEdit(pane, from, caret);
+        ShowEdit(pane, from, caret, node, edited);
         return;
     }
     pane->SetCaretPosition(caret);

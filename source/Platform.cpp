@@ -5,7 +5,6 @@
 #include <wx/checkbox.h>
 #include <wx/event.h>
 #include <wx/mstream.h>
-#include <wx/time.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -144,15 +143,4 @@ void RepaintFrame(wxWindow* window)
 #else
     (void)window;
 #endif
-}
-
-wxSize RichTextPane::GetDPI() const
-{
-    const wxLongLong now = wxGetLocalTimeMillis();
-    if (m_dpi == wxSize() || now - m_dpiAskedAt > 1000 || now < m_dpiAskedAt)
-    {
-        m_dpi = wxRichTextCtrl::GetDPI();
-        m_dpiAskedAt = now;
-    }
-    return m_dpi;
 }

@@ -2,8 +2,6 @@
 #pragma once
 
 #include <wx/icon.h>
-#include <wx/longlong.h>
-#include <wx/richtext/richtextctrl.h>
 #include <wx/window.h>
 
 // True when the mouse pointer rests over `window` or one of its children; keyboard focus plays no part.
@@ -23,18 +21,3 @@ wxSize AtLeastBestSize(wxWindow* control, const wxSize& size);
 // so a scroll bar that appeared while the window was frozen would stay unpainted; elsewhere the
 // toolkit repaints it anyway.
 void RepaintFrame(wxWindow* window);
-
-// A rich-text control that asks the system for its screen resolution at most once a second. The
-// control asks several times on every layout and every repaint, and wxGTK asks the X server each
-// time, a round trip each; a window moved to a screen of another resolution has it within a second.
-class RichTextPane : public wxRichTextCtrl
-{
-public:
-    using wxRichTextCtrl::wxRichTextCtrl;
-
-    wxSize GetDPI() const override;
-
-private:
-    mutable wxSize m_dpi;
-    mutable wxLongLong m_dpiAskedAt;
-};

@@ -10,6 +10,7 @@
 
 #include "NarrowText.h"
 #include "Platform.h"
+#include "RichTextPane.h"
 #include "Translation.h"
 
 wxBEGIN_EVENT_TABLE(QuarnelFrame, wxFrame)

@@ -1,0 +1,134 @@
+// The panes' control: paragraph look-up by halving, caret placing from the one paragraph that holds
+// the caret, and the screen resolution asked at most once a second.
+#include "RichTextPane.h"
+
+#include <algorithm>
+
+#include <wx/caret.h>
+#include <wx/dcclient.h>
+#include <wx/time.h>
+
+wxSize RichTextPane::GetDPI() const
+{
+    const wxLongLong now = wxGetLocalTimeMillis();
+    if (m_dpi == wxSize() || now - m_dpiAskedAt > 1000 || now < m_dpiAskedAt)
+    {
+        m_dpi = wxRichTextCtrl::GetDPI();
+        m_dpiAskedAt = now;
+    }
+    return m_dpi;
+}
+
+void RichTextPane::Clear()
+{
+    ForgetParagraphs();
+    wxRichTextCtrl::Clear();
+}
+
+void RichTextPane::DoSetValue(const wxString& value, int flags)
+{
+    ForgetParagraphs();
+    wxRichTextCtrl::DoSetValue(value, flags);
+}
+
+void RichTextPane::IndexParagraphs()
+{
+    m_paragraphs.clear();
+    wxRichTextObjectList& children = GetBuffer().GetChildren();
+    m_paragraphs.reserve(children.GetCount());
+    for (auto node = children.GetFirst(); node; node = node->GetNext())
+        m_paragraphs.push_back(node);
+}
+
+wxRichTextObjectList::compatibility_iterator RichTextPane::ParagraphNodeAt(long position)
+{
+    // Only the top level is indexed: the panes hold no boxes or tables, and the focus never leaves it.
+    if (GetFocusObject() != &GetBuffer())
+        return {};
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        // A paragraph that came or went changes the count; the writers forget the list whenever
+        // paragraphs may have changed places without changing the count.
+        if (m_paragraphs.size() != GetBuffer().GetChildren().GetCount() || attempt > 0)
+            IndexParagraphs();
+        auto it = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), position,
+                                   [](long at, wxRichTextObjectList::compatibility_iterator node) {
+                                       return at < node->GetData()->GetRange().GetStart();
+                                   });
+        if (it == m_paragraphs.begin())
+            return {};
+        auto node = *(it - 1);
+        if (node->GetData()->GetRange().Contains(position))
+            return node;
+        if (position > GetBuffer().GetOwnRange().GetEnd())
+            return {};
+    }
+    return {};
+}
+
+void RichTextPane::PositionCaret(wxRichTextParagraphLayoutBox* container)
+{
+    if (!GetCaret() || (container && container != &GetBuffer()) || GetFocusObject() != &GetBuffer() ||
+        GetBuffer().IsDirty())
+    {
+        wxRichTextCtrl::PositionCaret(container);
+        return;
+    }
+
+    // What wxRichTextCtrl::PositionCaret and GetCaretPositionForIndex do (wxWidgets 3.2), with the
+    // paragraph found by halving: paragraphs' ranges do not overlap, so the one that holds the
+    // position is the only one whose FindPosition answers, and a position no paragraph holds has no
+    // place.
+    const long position = GetCaretPosition();
+    auto node = ParagraphNodeAt(position);
+    if (!node)
+        return;
+    wxClientDC dc(this);
+    PrepareDC(dc);
+    dc.SetUserScale(GetScale(), GetScale());
+    dc.SetFont(GetFont());
+    wxPoint point;
+    int height = 0;
+    wxRichTextDrawingContext context(&GetBuffer());
+    if (!node->GetData()->FindPosition(dc, context, position, point, &height, GetCaretAtLineStart()))
+        return;
+    if (height == 0)
+        height = dc.GetCharHeight();
+    wxRect caretRect(point, wxSize(wxRICHTEXT_DEFAULT_CARET_WIDTH, height));
+#if !wxRICHTEXT_USE_OWN_CARET
+    caretRect = GetScaledRect(caretRect);
+#endif
+
+    const int topMargin = static_cast<int>(0.5 + GetScale() * GetBuffer().GetTopMargin());
+    const int bottomMargin = static_cast<int>(0.5 + GetScale() * GetBuffer().GetBottomMargin());
+    wxSize size = caretRect.GetSize();
+    wxPoint pt = GetPhysicalPoint(caretRect.GetPosition());
+    wxCaret* caret = GetCaret();
+    if (caret->GetPosition() == pt && caret->GetSize() == size)
+        return;
+    caret->Hide();
+    if (caret->GetSize() != size)
+        caret->SetSize(size);
+    // The caret is kept out of the margins, as the control keeps it.
+    const int clientHeight = GetClientSize().y;
+    if (pt.y + size.y <= topMargin || pt.y >= clientHeight - bottomMargin)
+    {
+        pt = wxPoint(-200, -200);
+    }
+    else if (pt.y < topMargin && pt.y + size.y > topMargin)
+    {
+        size.y -= topMargin - pt.y;
+        if (size.y > 0)
+        {
+            pt.y = topMargin;
+            caret->SetSize(size);
+        }
+    }
+    else if (pt.y < clientHeight - bottomMargin && pt.y + size.y > clientHeight - bottomMargin)
+    {
+        size.y = clientHeight - bottomMargin - pt.y;
+        caret->SetSize(size);
+    }
+    caret->Move(pt);
+    caret->Show();
+}

@@ -1,0 +1,42 @@
+// The control both panes are: a rich-text control that answers the questions the control asks itself
+// on every key and every repaint without walking all of a long text.
+#pragma once
+
+#include <vector>
+
+#include <wx/longlong.h>
+#include <wx/richtext/richtextctrl.h>
+
+class RichTextPane : public wxRichTextCtrl
+{
+public:
+    using wxRichTextCtrl::wxRichTextCtrl;
+
+    // The system is asked for the screen resolution at most once a second. The control asks several
+    // times on every layout and every repaint, and wxGTK asks the X server each time, a round trip
+    // each; a window moved to a screen of another resolution has it within a second.
+    wxSize GetDPI() const override;
+
+    // The control finds the caret's place by asking every paragraph in turn whether it holds the
+    // caret, on every repaint: with tens of thousands of lines that was most of a typed key's time.
+    // Here the paragraph is found by halving and asked alone, which gives the same place.
+    void PositionCaret(wxRichTextParagraphLayoutBox* container = nullptr) override;
+
+    void Clear() override;
+    void DoSetValue(const wxString& value, int flags = 0) override;
+
+    // The pane's paragraph that holds `position` (a paragraph holds its final line end), found by
+    // halving over the paragraphs' ranges; null where they do not say. The ranges must be up to date.
+    wxRichTextObjectList::compatibility_iterator ParagraphNodeAt(long position);
+
+    // To be called whenever paragraphs may have come or gone other than through the control's own
+    // clearing: the list of paragraphs is then made anew at the next question.
+    void ForgetParagraphs() { m_paragraphs.clear(); }
+
+private:
+    void IndexParagraphs();
+
+    mutable wxSize m_dpi;
+    mutable wxLongLong m_dpiAskedAt;
+    std::vector<wxRichTextObjectList::compatibility_iterator> m_paragraphs;
+};
