@@ -43,8 +43,8 @@ void TranslateKey(QuarnelFrame& frame, char keyByte)
     const std::string tableKey(1, keyByte);
     WriteToPane(frame.m_origText, WidenString(tableKey));
     // The prefix is read afresh for each copy: the history's and the pane's.
-    frame.m_history.push_back(
-        OutputChunk(frame.m_tableLoaded, frame.m_table, keyByte, WidenByte(keyByte), frame.GetPrefix()));
+    AppendToHistory(frame.m_history,
+                    OutputChunk(frame.m_tableLoaded, frame.m_table, keyByte, WidenByte(keyByte), frame.GetPrefix()));
     WriteToPane(frame.m_transText,
                 OutputChunk(frame.m_tableLoaded, frame.m_table, keyByte, WidenByte(keyByte), frame.GetPrefix()));
 }

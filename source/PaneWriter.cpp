@@ -309,14 +309,71 @@ void NumberFrom(wxRichTextCtrl* pane, wxRichTextObjectList::compatibility_iterat
     box->SetOwnRange(wxRichTextRange(0, end));
 }
 
+// The control's layout of a pane ends by clearing the range it found to lay out; nothing else clears
+// it (invalidating "nothing" widens it instead), and the member is protected. A class of ours that
+// derives from the box may name it, and so lay the same claim when it has laid the range out itself.
+struct LaidOut : wxRichTextParagraphLayoutBox
+{
+    static void MarkLaidOut(wxRichTextParagraphLayoutBox& box) { box.*(&LaidOut::m_invalidRange) = wxRICHTEXT_NONE; }
+};
+
+// What an edit's invalidation wipes and a layout of one paragraph needs back: invalidating an object
+// forgets its sizes, and the control's edits invalidate the edited paragraph, the ends of its
+// neighbours and the pane as a whole.
+struct SizesBefore
+{
+    struct Sizes
+    {
+        wxRichTextObject* object = nullptr;
+        wxSize size, minSize, maxSize;
+    };
+    wxRichTextObjectList::compatibility_iterator node;
+    Sizes box, previous, paragraph, next;
+};
+
+SizesBefore::Sizes SizesOf(wxRichTextObject* object)
+{
+    if (!object)
+        return {};
+    return {object, object->GetCachedSize(), object->GetMinSize(), object->GetMaxSize()};
+}
+
+void GiveBack(const SizesBefore::Sizes& sizes)
+{
+    if (!sizes.object)
+        return;
+    sizes.object->SetCachedSize(sizes.size);
+    sizes.object->SetMinSize(sizes.minSize);
+    sizes.object->SetMaxSize(sizes.maxSize);
+}
+
+// The sizes around the paragraph that holds `position`, taken before an edit there; none when the
+// pane waits to be laid out anyway.
+SizesBefore TakeSizes(wxRichTextCtrl* pane, long position)
+{
+    SizesBefore before;
+    if (pane->GetBuffer().IsDirty() || pane->GetFocusObject() != &pane->GetBuffer())
+        return before;
+    before.node = ParagraphNodeAt(pane, position);
+    if (!before.node)
+        return before;
+    before.box = SizesOf(&pane->GetBuffer());
+    before.paragraph = SizesOf(before.node->GetData());
+    if (auto previous = before.node->GetPrevious())
+        before.previous = SizesOf(previous->GetData());
+    if (auto next = before.node->GetNext())
+        before.next = SizesOf(next->GetData());
+    return before;
+}
+
 // Lays out only the paragraph at `node`, which an edit inside it changed, with what the control's own
 // layout of the whole pane would give it, and moves the paragraphs after it by what its height
 // changed. The control's layout walks all of the pane's paragraphs several times over, on every edit.
 // False, with nothing done, where the pane needs its own layout: something else waits to be laid out,
 // or the edit changes more than this paragraph's lines and the paragraphs' places.
-bool LayOutEditedParagraph(wxRichTextCtrl* pane, wxRichTextObjectList::compatibility_iterator node,
-                           const wxRichTextRange& edited)
+bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, const wxRichTextRange& edited)
 {
+    const auto node = before.node;
     auto* paragraph = dynamic_cast<PaneParagraph*>(node->GetData());
     wxRichTextBuffer& buffer = pane->GetBuffer();
     if (!paragraph || pane->GetFocusObject() != &buffer || buffer.GetFloatingObjectCount() > 0 ||
@@ -349,9 +406,9 @@ bool LayOutEditedParagraph(wxRichTextCtrl* pane, wxRichTextObjectList::compatibi
     long end = 0;
     paragraph->CalculateRange(paragraph->GetRange().GetStart(), end);
 
-    const wxSize oldSize = paragraph->GetCachedSize();
+    const wxSize oldSize = before.paragraph.size;
     const int oldBottom = paragraph->GetPosition().y + oldSize.y;
-    const int contentWidth = buffer.GetCachedSize().x - leftMargin - rightMargin;
+    const int contentWidth = before.box.size.x - leftMargin - rightMargin;
     paragraph->LayoutToBestSize(dc, context, &buffer, attr, paragraph->GetAttributes(), space, availableSpace,
                                 wxRICHTEXT_VARIABLE_HEIGHT);
     // The pane is as wide as its widest paragraph: one that grows past it, or was it and shrinks, makes
@@ -363,6 +420,10 @@ bool LayOutEditedParagraph(wxRichTextCtrl* pane, wxRichTextObjectList::compatibi
         return false;
     }
 
+    // The neighbours' text did not change: only their sizes were forgotten.
+    GiveBack(before.previous);
+    GiveBack(before.next);
+    GiveBack(before.box);
     const int shift = paragraph->GetPosition().y + paragraph->GetCachedSize().y - oldBottom;
     if (shift != 0)
     {
@@ -372,6 +433,8 @@ bool LayOutEditedParagraph(wxRichTextCtrl* pane, wxRichTextObjectList::compatibi
             following->Move(following->GetPosition() + wxPoint(0, shift));
         }
         buffer.SetCachedSize(buffer.GetCachedSize() + wxSize(0, shift));
+        buffer.SetMaxSize(buffer.GetMaxSize() + wxSize(0, shift));
+        buffer.SetMinSize(buffer.GetMinSize() + wxSize(0, shift));
     }
     // The edit invalidated this paragraph and, at its edges, its neighbours' ends; nothing else.
     node->GetData()->Invalidate(wxRICHTEXT_NONE);
@@ -379,9 +442,7 @@ bool LayOutEditedParagraph(wxRichTextCtrl* pane, wxRichTextObjectList::compatibi
         previous->GetData()->Invalidate(wxRICHTEXT_NONE);
     if (auto next = node->GetNext())
         next->GetData()->Invalidate(wxRICHTEXT_NONE);
-    buffer.DoInvalidate(wxRICHTEXT_NONE);
-    if (buffer.IsDirty())
-        buffer.Invalidate(wxRICHTEXT_NONE);
+    LaidOut::MarkLaidOut(buffer);
     if (shift != 0 && !pane->IsFrozen())
         pane->SetupScrollbars();
     return true;
@@ -392,11 +453,10 @@ bool LayOutEditedParagraph(wxRichTextCtrl* pane, wxRichTextObjectList::compatibi
 // window: lines above cannot change, and the line before only where a word moves back onto it.
 // `node` is the paragraph the edit changed, when it changed only one and nothing else waited to be
 // laid out.
-void ShowEdit(wxRichTextCtrl* pane, long from, long caret, wxRichTextObjectList::compatibility_iterator node,
-              const wxRichTextRange& edited)
+void ShowEdit(wxRichTextCtrl* pane, long from, long caret, const SizesBefore& before, const wxRichTextRange& edited)
 {
     pane->SetCaretPosition(caret);
-    if (!node || !LayOutEditedParagraph(pane, node, edited))
+    if (!before.node || !LayOutEditedParagraph(pane, before, edited))
         pane->LayoutContent();
 
     int top = 0;
@@ -433,15 +493,14 @@ void WriteSmall(wxRichTextCtrl* pane, const wxString& text)
     pane->BeginSuppressUndo();
     const long start = pane->GetInsertionPoint();
     // Text without line ends goes into the paragraph that holds the insertion point.
-    const auto node = pane->GetBuffer().IsDirty() ? wxRichTextObjectList::compatibility_iterator()
-                                                  : ParagraphNodeAt(pane, start);
+    const SizesBefore before = TakeSizes(pane, start);
     // Without the control, the insertion neither lays out nor repaints.
     pane->GetFocusObject()->InsertTextWithUndo(&pane->GetBuffer(), start, text, nullptr,
                                                wxRICHTEXT_INSERT_WITH_PREVIOUS_PARAGRAPH_STYLE);
     const long end = start + static_cast<long>(text.length());
     KeepObjectsShort(pane, start, end);
     // The insertion invalidates from the character before it to its end.
-    ShowEdit(pane, start, end - 1, node, wxRichTextRange(std::max(0L, start - 1), end - 1));
+    ShowEdit(pane, start, end - 1, before, wxRichTextRange(std::max(0L, start - 1), end - 1));
     pane->EndSuppressUndo();
 }
 }
@@ -506,13 +565,13 @@ void RemoveFromPane(wxRichTextCtrl* pane, long from, long to)
     wxRichTextParagraphLayoutBox* box = pane->GetFocusObject();
     // A short removal inside one paragraph, its line end kept, changes only that paragraph: it is
     // made there, and the positions after it are numbered anew, rather than walking every paragraph.
-    auto node = small && !pane->GetBuffer().IsDirty() ? ParagraphNodeAt(pane, from)
-                                                      : wxRichTextObjectList::compatibility_iterator();
+    SizesBefore before = small ? TakeSizes(pane, from) : SizesBefore();
+    auto node = before.node;
     // A paragraph left without text keeps an empty object of its look, which only the control's own
     // removal makes.
     if (node && (to - 1 >= node->GetData()->GetRange().GetEnd() ||
                  (from == node->GetData()->GetRange().GetStart() && to == node->GetData()->GetRange().GetEnd())))
-        node = wxRichTextObjectList::compatibility_iterator();
+        node = before.node = wxRichTextObjectList::compatibility_iterator();
     const wxRichTextRange edited(std::max(0L, from - 1), from);
     if (node)
     {
@@ -535,7 +594,7 @@ void RemoveFromPane(wxRichTextCtrl* pane, long from, long to)
     KeepObjectsShort(pane, from, from);
     if (small)
     {
-        ShowEdit(pane, from, caret, node, edited);
+        ShowEdit(pane, from, caret, before, edited);
         return;
     }
     pane->SetCaretPosition(caret);

@@ -331,6 +331,23 @@ ConversionSize MeasurePastedText(const wxString& text, bool tableLoaded, const C
     return size;
 }
 
+void AppendToHistory(std::vector<wxString>& history, wxString chunk)
+{
+    if (history.size() == history.capacity())
+    {
+        std::vector<wxString> larger;
+        larger.reserve(std::max<size_t>(16, history.size() * 2));
+        for (wxString& entry : history)
+        {
+            larger.emplace_back();
+            larger.back().swap(entry);
+        }
+        history.swap(larger);
+    }
+    history.emplace_back();
+    history.back().swap(chunk);
+}
+
 size_t ChunkOffset(const std::vector<wxString>& history, size_t count)
 {
     count = std::min(count, history.size());

@@ -67,6 +67,11 @@ ConversionSize MeasureSourceBytes(const char* bytes, size_t count, bool tableLoa
 ConversionSize MeasurePastedText(const wxString& text, bool tableLoaded, const CharTable& table,
                                  const wxString& prefix);
 
+// Appends a chunk to the history. wxString has no moving constructor, so a vector of them that grows
+// copies every string it holds, a million allocations at once at a megabyte of history; here it
+// grows by swapping the strings into a larger vector, which copies none.
+void AppendToHistory(std::vector<wxString>& history, wxString chunk);
+
 // Sum of the lengths of history entries [0, count).
 size_t ChunkOffset(const std::vector<wxString>& history, size_t count);
 

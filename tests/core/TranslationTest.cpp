@@ -629,6 +629,24 @@ TEST(MirrorRange, MapsALeftSelectionOntoTheChunks)
     }
 }
 
+TEST(AppendToHistory, KeepsEveryEntryInOrderAcrossGrowth)
+{
+    // A loaded history fills its vector exactly, so the first typed chunk makes it grow.
+    std::vector<wxString> history{wxS("0x61"), wxS(""), wxS("0xFFFFFFFF")};
+    history.shrink_to_fit();
+    std::vector<wxString> expected = history;
+    for (int i = 0; i < 1000; ++i)
+    {
+        const wxString chunk = wxString::Format(wxS("0x%X"), i);
+        AppendToHistory(history, chunk);
+        expected.push_back(chunk);
+    }
+    EXPECT_EQ(history, expected);
+    std::vector<wxString> empty;
+    AppendToHistory(empty, wxS("x"));
+    EXPECT_EQ(empty, std::vector<wxString>{wxS("x")});
+}
+
 TEST(ChunkOffset, SumsTheEntriesBefore)
 {
     const std::vector<wxString> history = Strings({ L"0x61", L"", L"\u0436", L"0xFFFFFFFF" });
