@@ -2,12 +2,13 @@
 // saving and idling, and prints one line of figures per case, with the per-character reference measured
 // in the same run. Run it with `bash scripts/bench.sh` (it needs an X display; the script uses Xvfb);
 // naming parts on the command line runs only those (see main).
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/evtloop.h>
+#include <wx/ffile.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/modalhook.h>
@@ -27,6 +29,20 @@
 #include "ProgramBody.h"
 #include "Translation.h"
 
+#ifdef _WIN32
+#include <wx/msw/wrapwin.h>
+
+#include <psapi.h>
+#else
+#include <sys/resource.h>
+#endif
+// Last: X11's macros (None, Status, True...) would clash with wx's names.
+#ifdef __WXGTK__
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#endif
+
 wxIMPLEMENT_APP_NO_MAIN(MyApp);
 
 namespace
@@ -38,6 +54,24 @@ double Seconds(Clock::time_point since)
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
+#ifdef _WIN32
+double PeakMegabytes()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.PeakWorkingSetSize / (1024.0 * 1024.0);
+}
+
+double CpuSeconds()
+{
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    auto seconds = [](const FILETIME& t) {
+        return ((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+#else
 double PeakMegabytes()
 {
     rusage usage{};
@@ -52,6 +86,7 @@ double CpuSeconds()
     return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
            usage.ru_stime.tv_usec / 1e6;
 }
+#endif
 
 // Answers the handlers' file dialogs with a path, as a user picking the file would.
 class FileDialogAnswer : public wxModalDialogHook
@@ -139,13 +174,18 @@ std::string MakeSource(size_t size, bool lineBreaks)
     return text;
 }
 
+// wxFFile takes the path as it is on every system; a standard stream takes a narrow one.
+void WriteBytes(const wxString& path, const std::string& bytes)
+{
+    wxFFile out(path, wxS("wb"));
+    out.Write(bytes.data(), bytes.size());
+}
+
 wxString WriteSource(const wxString& folder, size_t size, bool lineBreaks)
 {
     const wxString path = wxFileName(folder, wxString::Format(wxS("source-%zu-%d.txt"), size, lineBreaks ? 1 : 0))
                               .GetFullPath();
-    std::ofstream out(path.fn_str().data(), std::ios_base::binary);
-    const std::string text = MakeSource(size, lineBreaks);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    WriteBytes(path, MakeSource(size, lineBreaks));
     return path;
 }
 
@@ -391,11 +431,420 @@ void MeasureMillion(const wxString& folder)
                 chars, "-", "-", still.first, "-", "-", PeakMegabytes(), still.second < 1 ? "met" : "NOT MET",
                 still.second);
 }
+
+// The whole cycle a user's key or wheel notch starts: the input goes to the X server (or the
+// system) as real input with the pointer over a pane, and is timed until every event it causes is
+// handled, both panes are painted and the program is idle again.
+
+// Script-like text as the outside measurement makes it: words from a short list, about half of them
+// Russian, a space after most, ", " after some, CR LF after about one word in ten (or none).
+std::string MakeScript(size_t size, bool lineBreaks)
+{
+    static const char* const words[] = {
+        "the", "quick", "brown", "player", "enters", "dungeon", "sword", "castle", "dragon",
+        "\xEF\xF0\xE8\xE2\xE5\xF2", "\xE3\xE5\xF0\xEE\xE9", "\xEC\xE5\xF7", "\xE7\xE0\xEC\xEE\xEA",
+        "\xE4\xF0\xE0\xEA\xEE\xED", "\xF1\xEE\xEA\xF0\xEE\xE2\xE8\xF9\xE5", "\xE4\xE2\xE5\xF0\xFC",
+        "\xEA\xEB\xFE\xF7", "\xE2\xEE\xE9\xF2\xE8"};
+    // The same seed gives the same text everywhere: mt19937's sequence is fixed by the standard,
+    // the distributions' are not, so the numbers are scaled here.
+    std::mt19937 random(12345);
+    auto uniform = [&random] { return random() / 4294967296.0; };
+    std::string text;
+    text.reserve(size + 32);
+    while (text.size() < size)
+    {
+        text += words[static_cast<size_t>(uniform() * std::size(words))];
+        const double r = uniform();
+        if (lineBreaks && r < 0.1)
+            text += "\r\n";
+        else if (r < 0.9)
+            text += ' ';
+        else
+            text += ", ";
+    }
+    text.resize(size);
+    return text;
+}
+
+wxString WriteScript(const wxString& folder, size_t size, bool lineBreaks)
+{
+    const wxString path =
+        wxFileName(folder, wxString::Format(wxS("script-%zu-%d.txt"), size, lineBreaks ? 1 : 0)).GetFullPath();
+    WriteBytes(path, MakeScript(size, lineBreaks));
+    return path;
+}
+
+// Sees every event the program handles: tells when the input sent has arrived and whether the
+// program did anything since it was last asked. Idle and UI-update events come with every pass of
+// the loop and are not work the input caused.
+class Watch : public wxEventFilter
+{
+public:
+    wxEventType m_awaited = wxEVT_NULL;
+    bool m_arrived = false;
+    bool m_busy = false;
+
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_IDLE || type == wxEVT_UPDATE_UI)
+            return Event_Skip;
+        m_busy = true;
+        if (type == m_awaited)
+            m_arrived = true;
+        return Event_Skip;
+    }
+};
+
+Watch g_watch;
+
+// Nothing handled or painted for this long is the program idle: the X server hands on an input in
+// well under a millisecond, and a repaint asked for is done at the next frame, 17 ms away at most.
+constexpr int kQuietMs = 30;
+
+// Handles one batch: every queued event, the panes' pending paints and, where the loop would run
+// it, the idle pass. Says whether anything was there to do.
+bool HandleBatch(QuarnelFrame* frame, wxEventLoopBase* loop)
+{
+    g_watch.m_busy = false;
+    bool did = false;
+    while (loop->Pending())
+    {
+        loop->Dispatch();
+        did = true;
+    }
+    wxTheApp->ProcessPendingEvents();
+    frame->m_origText->Update();
+    frame->m_transText->Update();
+    did = did || g_watch.m_busy;
+#ifndef __WXGTK__
+    // wxGTK runs the idle pass as a source of its own after every event, which Dispatch handles.
+    if (did)
+        wxTheApp->ProcessIdle();
+#endif
+    return did;
+}
+
+struct CycleTime
+{
+    double wallMs;
+    bool settled;
+};
+
+// Runs the program after input sent at `start` until the input has arrived and then nothing has
+// happened for kQuietMs. The wall time ends where the last thing done ended, without the quiet wait.
+CycleTime RunUntilIdle(QuarnelFrame* frame, Clock::time_point start, wxEventType awaited)
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    Clock::time_point last = start;
+    for (;;)
+    {
+        if (Seconds(start) > 10)
+            return CycleTime{Seconds(start) * 1000, false};
+        if (HandleBatch(frame, loop))
+        {
+            last = Clock::now();
+            continue;
+        }
+        // Blocks until something comes or the quiet time has passed (-1); the wait costs no
+        // processor time. wxGTK answers 0 for something handled when the loop is not run by Run().
+        const bool arrived = g_watch.m_arrived || awaited == wxEVT_NULL;
+        if (loop->DispatchTimeout(arrived ? kQuietMs : 100) != -1 || g_watch.m_busy)
+        {
+            if (g_watch.m_arrived || awaited == wxEVT_NULL)
+                last = Clock::now();
+            continue;
+        }
+        if (arrived)
+            break;
+    }
+    return CycleTime{std::chrono::duration<double>(last - start).count() * 1000, true};
+}
+
+// Lets the program run as it would while the user waits, until `until` after `start`.
+void RunFor(QuarnelFrame* frame, Clock::time_point start, double until)
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    for (double left = until - Seconds(start); left > 0; left = until - Seconds(start))
+    {
+        if (!HandleBatch(frame, loop))
+            loop->DispatchTimeout(static_cast<unsigned long>(left * 1000) + 1);
+    }
+}
+
+// Real input: what the keyboard and the wheel send, with the pointer where a user's would be.
+class Input
+{
+public:
+    Input()
+    {
+#ifdef __WXGTK__
+        m_display = XOpenDisplay(nullptr);
+#endif
+    }
+    ~Input()
+    {
+#ifdef __WXGTK__
+        if (m_display)
+            XCloseDisplay(m_display);
+#endif
+    }
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
+    // The simulator gives the window the keyboard focus when it is made, as a window manager
+    // would when the user clicks the window; each new window needs a new one.
+    void Focus() { m_simulator.reset(new wxUIActionSimulator); }
+
+    void PointAt(wxWindow* window)
+    {
+        const wxRect rect = window->GetScreenRect();
+        m_simulator->MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+    }
+
+    // A letter (lower-case Latin) or WXK_BACK, pressed and released.
+    void Key(int key)
+    {
+#ifdef __WXGTK__
+        // XTest as xdotool uses it; the simulator's own key adds a 20 ms sleep to every key.
+        const KeyCode code = XKeysymToKeycode(m_display, key == WXK_BACK ? XK_BackSpace : static_cast<KeySym>(key));
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        XFlush(m_display);
+#else
+        m_simulator->Char(key);
+#endif
+    }
+
+    // One notch down of the wheel over `pane`, where the pointer is.
+    void Wheel(wxWindow* pane)
+    {
+#ifdef __WXGTK__
+        (void)pane;
+        // X reports a wheel notch as a click of button 5 (4 up).
+        XTestFakeButtonEvent(m_display, 5, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, 5, False, CurrentTime);
+        XFlush(m_display);
+#else
+        // The simulator has no wheel; the event the system's notch makes goes to the pane directly.
+        wxMouseEvent event(wxEVT_MOUSEWHEEL);
+        event.SetEventObject(pane);
+        event.SetId(pane->GetId());
+        const wxPoint at = pane->ScreenToClient(wxGetMousePosition());
+        event.m_x = at.x;
+        event.m_y = at.y;
+        event.m_wheelRotation = -120;
+        event.m_wheelDelta = 120;
+        event.m_linesPerAction = 3;
+        event.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        pane->GetEventHandler()->ProcessEvent(event);
+#endif
+    }
+
+    static wxString WheelKind()
+    {
+#ifdef __WXGTK__
+        return wxS("X button 5 through XTest");
+#else
+        return wxS("wxEVT_MOUSEWHEEL sent to the pane, not real input");
+#endif
+    }
+
+private:
+#ifdef __WXGTK__
+    Display* m_display = nullptr;
+#endif
+    std::unique_ptr<wxUIActionSimulator> m_simulator;
+};
+
+// The figures of one series of inputs: the median of the cycles' wall times and the processor time
+// per input over the whole series, the pauses between inputs included.
+struct Series
+{
+    double wallMedian;
+    double cpuPerInput;
+    int unsettled;
+};
+
+// Inputs 250 ms apart, as the outside measurement sends them.
+constexpr double kInputSpacing = 0.25;
+
+template <typename Send>
+Series TimeSeries(QuarnelFrame* frame, int count, wxEventType awaited, Send send)
+{
+    std::vector<double> walls;
+    int unsettled = 0;
+    const double cpuBefore = CpuSeconds();
+    for (int i = 0; i < count; ++i)
+    {
+        g_watch.m_awaited = awaited;
+        g_watch.m_arrived = false;
+        const Clock::time_point start = Clock::now();
+        send(i);
+        const CycleTime cycle = RunUntilIdle(frame, start, awaited);
+        walls.push_back(cycle.wallMs);
+        unsettled += cycle.settled ? 0 : 1;
+        RunFor(frame, start, kInputSpacing);
+    }
+    const double cpu = (CpuSeconds() - cpuBefore) * 1000 / count;
+    g_watch.m_awaited = wxEVT_NULL;
+    std::sort(walls.begin(), walls.end());
+    const double median = count % 2 ? walls[count / 2] : (walls[count / 2 - 1] + walls[count / 2]) / 2;
+    return Series{median, cpu, unsettled};
+}
+
+constexpr int kCycleKeys = 20;
+constexpr int kCycleNotches = 10;
+
+// What the outside measurement types: a, b, c... t.
+Series TimeKeys(QuarnelFrame* frame, Input& input, bool backspace)
+{
+    input.PointAt(frame->m_origText);
+    // The pointer's arrival and whatever it starts settle first, as they do before a user types.
+    RunFor(frame, Clock::now(), 0.5);
+    return TimeSeries(frame, kCycleKeys, wxEVT_KEY_UP,
+                      [&](int i) { input.Key(backspace ? WXK_BACK : 'a' + i % 20); });
+}
+
+struct KeyBaseline
+{
+    double type = 0, back = 0;
+};
+
+void PrintKeyLine(const wxString& name, size_t chars, const Series& s, double baseline, bool isBaseline)
+{
+    wxString target;
+    if (isBaseline)
+        target = wxString::Format(wxS("baseline (median wall %.1f ms, CPU %.1f ms per key)"), s.wallMedian,
+                                  s.cpuPerInput);
+    else
+        target = wxString::Format(wxS("CPU within 5 ms of the empty window's %.1f ms: %s (median wall %.1f ms, "
+                                      "CPU %.1f ms per key)"),
+                                  baseline, s.cpuPerInput <= baseline + 5 ? wxS("met") : wxS("NOT MET"),
+                                  s.wallMedian, s.cpuPerInput);
+    if (s.unsettled)
+        target += wxString::Format(wxS(" (%d keys not idle within 10 s)"), s.unsettled);
+    std::printf("%-40s %10zu %9s %9s %9.4f %10s %9s %8.0f  %s\n", name.utf8_string().c_str(), chars, "-", "-",
+                s.wallMedian / 1000, "-", "-", PeakMegabytes(), target.utf8_string().c_str());
+}
+
+KeyBaseline MeasureCycleEmpty(Input& input)
+{
+    QuarnelFrame* frame = NewFrame();
+    frame->m_origText->SetFocus();
+    input.Focus();
+    KeyBaseline baseline;
+    const Series type = TimeKeys(frame, input, false);
+    const bool typed = frame->m_history.size() == kCycleKeys;
+    const Series back = TimeKeys(frame, input, true);
+    PrintKeyLine(wxS("cycle type, empty window"), 0, type, 0, true);
+    PrintKeyLine(wxS("cycle Backspace, empty window"), 0, back, 0, true);
+    if (!typed || !frame->m_history.empty())
+        std::printf("  (the keys did not arrive: %zu characters left after typing and Backspace)\n",
+                    frame->m_history.size());
+    return KeyBaseline{type.cpuPerInput, back.cpuPerInput};
+}
+
+// Pixels the pane's view starts below its top.
+int ViewTop(wxRichTextCtrl* pane)
+{
+    int unitX = 0, unitY = 0;
+    pane->GetScrollPixelsPerUnit(&unitX, &unitY);
+    return pane->GetViewStart().y * unitY;
+}
+
+void MeasureCycleText(Input& input, const KeyBaseline& baseline, const wxString& folder, const wxString& table,
+                      size_t size, bool lineBreaks, bool tableMode)
+{
+    const wxString source = WriteScript(folder, size, lineBreaks);
+    QuarnelFrame* frame = NewFrame();
+    if (tableMode)
+        SendMenu(frame, ID_LOAD_TABLE, table);
+    SendMenu(frame, ID_LOAD_SOURCE, source);
+    Settle(frame);
+    // Without line breaks the mode is not named, which keeps the case names within the column.
+    const wxString kind = wxString::Format(
+        wxS("%s %s"),
+        size >= 1024 * 1024 ? wxString::Format(wxS("%zu MiB"), size / (1024 * 1024))
+                            : wxString::Format(wxS("%zu KB"), size / 1000),
+        !lineBreaks ? wxS("no breaks") : tableMode ? wxS("table") : wxS("hex"));
+    if (frame->m_history.size() != size)
+        std::printf("  (%s: the history does not match the file)\n", kind.utf8_string().c_str());
+
+    frame->m_origText->SetFocus();
+    input.Focus();
+    // The load leaves the text at its end, where the keys go; both panes show it.
+    wxRichTextCtrl* const panes[] = {frame->m_origText, frame->m_transText};
+    for (wxRichTextCtrl* pane : panes)
+    {
+        pane->SetInsertionPointEnd();
+        pane->ShowPosition(pane->GetLastPosition());
+    }
+    Settle(frame);
+    const Series typeEnd = TimeKeys(frame, input, false);
+    PrintKeyLine(wxS("cycle type end, ") + kind, size, typeEnd, baseline.type, false);
+    const Series backEnd = TimeKeys(frame, input, true);
+    PrintKeyLine(wxS("cycle Backspace end, ") + kind, size, backEnd, baseline.back, false);
+
+    // A click in the middle of the left pane puts its insertion point there; the right pane's goes
+    // where the program's own Backspace leaves it, at the start of the character's chunk, so that
+    // what is typed lands beside its character's translation.
+    const long middle = frame->m_origText->GetLastPosition() / 2;
+    const long middleRight = static_cast<long>(ChunkOffset(frame->m_history, static_cast<size_t>(middle)));
+    frame->m_origText->SetInsertionPoint(middle);
+    frame->m_transText->SetInsertionPoint(middleRight);
+    frame->m_origText->ShowPosition(middle);
+    frame->m_transText->ShowPosition(middleRight);
+    Settle(frame);
+    const Series typeMiddle = TimeKeys(frame, input, false);
+    PrintKeyLine(wxS("cycle type middle, ") + kind, size, typeMiddle, baseline.type, false);
+    const Series backMiddle = TimeKeys(frame, input, true);
+    PrintKeyLine(wxS("cycle Backspace middle, ") + kind, size, backMiddle, baseline.back, false);
+    if (frame->m_history.size() != size)
+        std::printf("  (%s: %zu characters after typing and Backspace, not %zu)\n", kind.utf8_string().c_str(),
+                    frame->m_history.size(), size);
+
+    // The wheel, from where the middle edits left each pane's view.
+    for (wxRichTextCtrl* pane : panes)
+    {
+        const bool left = pane == frame->m_origText;
+        input.PointAt(pane);
+        RunFor(frame, Clock::now(), 0.5);
+        const int topBefore = ViewTop(pane);
+        const Series wheel =
+            TimeSeries(frame, kCycleNotches, wxEVT_MOUSEWHEEL, [&](int) { input.Wheel(pane); });
+        const double pixels = (ViewTop(pane) - topBefore) / static_cast<double>(kCycleNotches);
+        const double lines = pixels / pane->GetCharHeight();
+        const bool met = wheel.wallMedian < 10 && wheel.cpuPerInput < 10 && lines >= 2.5 && lines <= 3.5;
+        wxString target = wxString::Format(
+            wxS("<10 ms and ~3 lines: %s (median wall %.1f ms, CPU %.1f ms per notch, %.0f px = %.1f lines "
+                "of %d px per notch; %s)"),
+            met ? wxS("met") : wxS("NOT MET"), wheel.wallMedian, wheel.cpuPerInput, pixels, lines,
+            pane->GetCharHeight(), Input::WheelKind());
+        if (wheel.unsettled)
+            target += wxString::Format(wxS(" (%d notches not idle within 10 s)"), wheel.unsettled);
+        const wxString name = wxString::Format(wxS("cycle wheel %s, "), left ? wxS("left") : wxS("right")) + kind;
+        std::printf("%-40s %10zu %9s %9s %9.4f %10s %9s %8.0f  %s\n", name.utf8_string().c_str(), size, "-", "-",
+                    wheel.wallMedian / 1000, "-", "-", PeakMegabytes(), target.utf8_string().c_str());
+    }
+}
+
+void MeasureCycle(const wxString& folder, const wxString& table)
+{
+    wxEvtHandler::AddFilter(&g_watch);
+    Input input;
+    const KeyBaseline baseline = MeasureCycleEmpty(input);
+    MeasureCycleText(input, baseline, folder, table, 300000, true, false);
+    MeasureCycleText(input, baseline, folder, table, 1024 * 1024, true, false);
+    MeasureCycleText(input, baseline, folder, table, 300000, true, true);
+    MeasureCycleText(input, baseline, folder, table, 1024 * 1024, false, false);
+    wxEvtHandler::RemoveFilter(&g_watch);
+}
 }
 
 int main(int argc, char** argv)
 {
-    // Arguments: the names of the parts to run (reference, load, big, paste, typing, million); all by
+    // Arguments: the names of the parts to run (reference, load, big, paste, typing, million, cycle); all by
     // default. Without the reference there are no ratios. They are the benchmark's own: wx sees none.
     std::vector<std::string> parts(argv + 1, argv + argc);
     // Each line as soon as it is measured, also into a file or a pipe.
@@ -443,6 +892,8 @@ int main(int argc, char** argv)
         }
         if (wanted("million"))
             MeasureMillion(folder);
+        if (wanted("cycle"))
+            MeasureCycle(folder, table);
         std::fflush(stdout);
     }
 
