@@ -486,6 +486,43 @@ void ShowEdit(wxRichTextCtrl* pane, long from, long caret, const SizesBefore& be
     pane->PositionCaret();
 }
 
+// Text without line ends written where the character before it has the look that written text gets:
+// the control would make the text an object of its own, number every position of the pane anew,
+// invalidate every paragraph on the way and join the object to the one before it at the next layout.
+// Here it goes straight into that object, and only the positions from its paragraph on are
+// numbered. False, with nothing done, anywhere else.
+bool InsertIntoObject(wxRichTextCtrl* pane, const SizesBefore& before, long start, const wxString& text)
+{
+    if (!before.node || !dynamic_cast<PaneParagraph*>(before.node->GetData()))
+        return false;
+    wxRichTextParagraph* paragraph = static_cast<wxRichTextParagraph*>(before.node->GetData());
+    if (start <= paragraph->GetRange().GetStart())
+        return false;
+    wxRichTextPlainText* object = nullptr;
+    for (wxRichTextObject* child : paragraph->GetChildren())
+    {
+        if (child->GetRange().Contains(start - 1))
+        {
+            object = wxDynamicCast(child, wxRichTextPlainText);
+            break;
+        }
+    }
+    if (!object || !(object->GetAttributes() == pane->GetBuffer().GetDefaultStyle()))
+        return false;
+
+    const size_t at = static_cast<size_t>(start - object->GetRange().GetStart());
+    wxString joined = object->GetText().Left(at);
+    joined += text;
+    joined += object->GetText().Mid(at);
+    object->SetText(joined);
+    NumberFrom(pane, before.node);
+    const wxRichTextRange edited(std::max(0L, start - 1), start + static_cast<long>(text.length()) - 1);
+    paragraph->Invalidate(edited);
+    pane->GetBuffer().DoInvalidate(edited);
+    pane->GetBuffer().Modify(true);
+    return true;
+}
+
 // A short write: what wxRichTextCtrl::WriteText does for text without line ends, with the objects put
 // right before the layout.
 void WriteSmall(wxRichTextCtrl* pane, const wxString& text)
@@ -494,10 +531,11 @@ void WriteSmall(wxRichTextCtrl* pane, const wxString& text)
     const long start = pane->GetInsertionPoint();
     // Text without line ends goes into the paragraph that holds the insertion point.
     const SizesBefore before = TakeSizes(pane, start);
-    // Without the control, the insertion neither lays out nor repaints.
-    pane->GetFocusObject()->InsertTextWithUndo(&pane->GetBuffer(), start, text, nullptr,
-                                               wxRICHTEXT_INSERT_WITH_PREVIOUS_PARAGRAPH_STYLE);
     const long end = start + static_cast<long>(text.length());
+    // Without the control, the insertion neither lays out nor repaints.
+    if (!InsertIntoObject(pane, before, start, text))
+        pane->GetFocusObject()->InsertTextWithUndo(&pane->GetBuffer(), start, text, nullptr,
+                                                   wxRICHTEXT_INSERT_WITH_PREVIOUS_PARAGRAPH_STYLE);
     KeepObjectsShort(pane, start, end);
     // The insertion invalidates from the character before it to its end.
     ShowEdit(pane, start, end - 1, before, wxRichTextRange(std::max(0L, start - 1), end - 1));

@@ -333,12 +333,8 @@ void AppendConverted(QuarnelFrame& frame, ConvertedText& converted)
     }
     else
     {
-        frame.m_history.reserve(frame.m_history.size() + converted.chunks.size());
         for (wxString& chunk : converted.chunks)
-        {
-            frame.m_history.emplace_back();
-            frame.m_history.back().swap(chunk);
-        }
+            AppendToHistory(frame.m_history, std::move(chunk));
     }
     std::vector<wxString>().swap(converted.chunks);
 

@@ -222,7 +222,9 @@ void ConvertSourceBytes(const char* bytes, size_t count, bool tableLoaded, const
     std::wstring echoText;
     echoText.reserve(count);
     out.output.reserve(out.output.length() + outputLength);
-    out.chunks.reserve(out.chunks.size() + count);
+    // Room for what is typed afterwards: the history grows by copying none of its strings, but still
+    // all at once; the room costs no memory until it is used.
+    out.chunks.reserve(out.chunks.size() + count + count / 2);
     for (size_t i = 0; i < count; ++i)
     {
         const unsigned char b = static_cast<unsigned char>(bytes[i]);
@@ -301,7 +303,7 @@ void ConvertPastedText(const wxString& text, bool tableLoaded, const CharTable& 
     const std::wstring units = text.ToStdWstring();
     std::wstring echoText;
     echoText.reserve(units.size());
-    out.chunks.reserve(out.chunks.size() + units.size());
+    out.chunks.reserve(out.chunks.size() + units.size() + units.size() / 2);
     out.output.reserve(out.output.length() + units.size());
     ForEachPastedUnit(units, [&](char byte, wchar_t echo, const wxString& passThrough) {
         const unsigned char b = static_cast<unsigned char>(byte);
