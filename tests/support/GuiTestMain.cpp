@@ -91,7 +91,7 @@ void FrameTest::SetUp()
 
 void FrameTest::TearDown()
 {
-    TheApp().m_frame = nullptr;
+    // The application forgets the window by itself once it is destroyed.
     if (m_frame)
         m_frame->Destroy();
     m_frame = nullptr;
