@@ -274,10 +274,13 @@ TEST_F(FilesTest, DialogsAreMadeAsTheProgramShowsThem)
         const char* wildcard;
         long style;
     } cases[] = {
-        {ID_LOAD_TABLE, "Выберите таблицу символьных последовательностей...", "Файлы таблиц (*.txt, *.tbl)|*.txt;*.tbl",
-         wxFD_OPEN},
-        {ID_LOAD_SOURCE, "Выберите файл для загрузки исходного текста", "Текстовый файл (*.txt)|*.txt", wxFD_OPEN},
-        {ID_SAVE_TRANSLATION, "Выберите файл для сохранения перевода", "Текстовый файл (*.txt)|*.txt", wxFD_SAVE},
+        // The open dialogs offer every file as well; the save dialog asks before replacing a file.
+        {ID_LOAD_TABLE, "Выберите таблицу символьных последовательностей...",
+         "Файлы таблиц (*.txt, *.tbl)|*.txt;*.tbl|Все файлы (*.*)|*.*", wxFD_OPEN},
+        {ID_LOAD_SOURCE, "Выберите файл для загрузки исходного текста",
+         "Текстовый файл (*.txt)|*.txt|Все файлы (*.*)|*.*", wxFD_OPEN},
+        {ID_SAVE_TRANSLATION, "Выберите файл для сохранения перевода", "Текстовый файл (*.txt)|*.txt",
+         wxFD_SAVE | wxFD_OVERWRITE_PROMPT},
     };
     WriteToPane(m_frame->m_transText, wxS("kept"));
     m_frame->m_history.push_back(wxS("kept"));
@@ -288,7 +291,7 @@ TEST_F(FilesTest, DialogsAreMadeAsTheProgramShowsThem)
         wxTEST_DIALOG(SendMenu(c.command), ExpectFileDialogMadeBy(wxEmptyString, wxID_CANCEL, seen));
         EXPECT_EQ(U8(seen.message), c.message);
         EXPECT_EQ(U8(seen.wildcard), c.wildcard);
-        // Neither "must exist" nor "ask before overwriting".
+        // Never "must exist": a missing file gets the program's own error box.
         EXPECT_EQ(seen.style & (wxFD_OPEN | wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE),
                   c.style);
         EXPECT_EQ(seen.parent, m_frame);
