@@ -27,7 +27,10 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
 #include <wx/richtext/richtextctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include "NarrowText.h"
 #include "PaneWriter.h"
@@ -489,6 +492,80 @@ TEST_F(FilesTest, ReadErrorInASourceKeepsWhatWasRead)
     EXPECT_TRUE(m_frame->m_origText->IsEmpty());
     EXPECT_EQ(U8(m_frame->m_transText->GetValue()), "0x610x62");
     EXPECT_EQ(m_frame->m_history.size(), 2u);
+}
+#endif
+
+#ifdef __WXGTK__
+// Notes the modal dialog being shown, and lets it show.
+class DialogSpy : public wxModalDialogHook
+{
+public:
+    DialogSpy() { Register(); }
+    ~DialogSpy() override { Unregister(); }
+
+    wxDialog* m_shown = nullptr;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        m_shown = dialog;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override { m_shown = nullptr; }
+};
+
+// The save dialog's own question before an existing file is replaced, answered with keys as a user
+// would: the platform's dialogs are shown, and driven from a timer while they run.
+TEST_F(FilesTest, SavingOntoAFileAsksBeforeReplacingIt)
+{
+    const wxString path = m_dir + wxS("/kept.txt");
+    WriteBytes(path, "old\n");
+    WriteToPane(m_frame->m_transText, wxS("0x41"));
+    wxUIActionSimulator sim;
+    const struct
+    {
+        const char* answer;
+        std::vector<int> keys;
+        std::string bytes;
+    } cases[] = {
+        // GTK's question takes Escape for "no" and leaves the file dialog open, which a second Escape closes.
+        {"no", {WXK_ESCAPE, WXK_ESCAPE}, "old\n"},
+        {"yes", {WXK_RETURN}, "0x41\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.answer);
+        PlatformDialogsShown shown;
+        DialogSpy spy;
+        size_t step = 0;
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            auto* dialog = wxDynamicCast(spy.m_shown, wxFileDialog);
+            if (!dialog)
+                return;
+            if (step == 0)
+            {
+                dialog->SetPath(path);
+                if (dialog->GetPath() != path)
+                    return;
+                // Without a window manager the keys go to the window under the pointer; the question
+                // opens over the middle of the file dialog.
+                const wxRect rect = dialog->GetScreenRect();
+                sim.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+                sim.Char(WXK_RETURN);
+            }
+            else if (step <= c.keys.size())
+            {
+                sim.Char(c.keys[step - 1]);
+            }
+            ++step;
+        });
+        timer.Start(400);
+        SendMenu(ID_SAVE_TRANSLATION);
+        timer.Stop();
+        EXPECT_EQ(step, c.keys.size() + 1);
+        EXPECT_EQ(ReadBytes(path), c.bytes);
+    }
 }
 #endif
 
