@@ -72,7 +72,7 @@ protected:
     void Click(wxWindow* window)
     {
         const wxRect rect = window->GetScreenRect();
-        m_sim.MouseMove(wxPoint(wxDynamicCast(window, wxCheckBox) ? rect.GetRight() - 8 : rect.x + rect.width / 2,
+        m_sim.MouseMove(wxPoint(window == m_frame->m_inverseCheck ? rect.GetRight() - 8 : rect.x + rect.width / 2,
                                 rect.y + rect.height / 2));
         DrainEvents(50);
         m_sim.MouseClick();
