@@ -1,10 +1,13 @@
 // Start-up of the program and the application-wide filter that turns typed characters into translation.
 #include "MyApp.h"
 
+#include <memory>
 #include <string>
 
+#include <wx/accel.h>
 #include <wx/event.h>
 #include <wx/intl.h>
+#include <wx/menu.h>
 
 #include "NarrowText.h"
 #include "PaneWriter.h"
@@ -48,6 +51,40 @@ void TranslateKey(QuarnelFrame& frame, char keyByte)
     WriteToPane(frame.m_transText,
                 OutputChunk(frame.m_tableLoaded, frame.m_table, keyByte, WidenByte(keyByte), frame.GetPrefix()));
 }
+
+// The command of the enabled menu item whose accelerator the key press is, or wxID_NONE.
+int MenuCommandOfKey(const wxMenuBar& menuBar, const wxKeyEvent& key)
+{
+    static_assert(int(wxACCEL_ALT) == int(wxMOD_ALT) && int(wxACCEL_CTRL) == int(wxMOD_CONTROL)
+                      && int(wxACCEL_SHIFT) == int(wxMOD_SHIFT),
+                  "accelerator flags and key modifiers differ in this wxWidgets");
+    const int modifiers = key.GetModifiers() & (wxMOD_ALT | wxMOD_CONTROL | wxMOD_SHIFT);
+    for (size_t menu = 0; menu < menuBar.GetMenuCount(); ++menu)
+    {
+        for (auto node = menuBar.GetMenu(menu)->GetMenuItems().GetFirst(); node; node = node->GetNext())
+        {
+            const wxMenuItem* item = node->GetData();
+            const std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
+            if (accel && item->IsEnabled() && accel->GetKeyCode() == key.GetKeyCode()
+                && (accel->GetFlags() & (wxACCEL_ALT | wxACCEL_CTRL | wxACCEL_SHIFT)) == modifiers)
+                return item->GetId();
+        }
+    }
+    return wxID_NONE;
+}
+
+bool BelongsTo(const wxObject* object, const QuarnelFrame& frame)
+{
+    const auto* window = wxDynamicCast(object, wxWindow);
+    return window && wxGetTopLevelParent(const_cast<wxWindow*>(window)) == &frame;
+}
+
+// The strip's controls that a typed Space or Return would press.
+bool IsPressableControl(const wxObject* object, const QuarnelFrame& frame)
+{
+    return object && (object == frame.m_origFontButton || object == frame.m_transFontButton
+                      || object == frame.m_clearButton || object == frame.m_inverseCheck);
+}
 }
 
 bool MyApp::OnInit()
@@ -66,9 +103,23 @@ bool MyApp::OnInit()
 
 int MyApp::FilterEvent(wxEvent& event)
 {
-    // Every event goes on to its window whatever happens here; the panes are read-only, so the
-    // window inserts nothing itself.
-    if ((event.GetEventType() != wxEVT_CHAR && !IsCharacterWithoutCharEvent(event)) || !m_frame)
+    // Every event goes on to its window, except a key that runs a menu command; the panes are
+    // read-only, so the window inserts nothing itself.
+    const wxEventType type = event.GetEventType();
+    if (!m_frame || m_frame->IsBeingDeleted() || IsScheduledForDestruction(m_frame))
+        return Event_Skip;
+    if (type == wxEVT_BUTTON || type == wxEVT_CHECKBOX)
+    {
+        ReturnFocusAfterClick(static_cast<const wxCommandEvent&>(event));
+        return Event_Skip;
+    }
+    if (type == wxEVT_KEY_DOWN)
+    {
+        NoteKeyDown(static_cast<const wxKeyEvent&>(event));
+        if (RunMenuShortcut(event))
+            return Event_Processed;
+    }
+    if (type != wxEVT_CHAR && !IsCharacterWithoutCharEvent(event))
         return Event_Skip;
     const wxKeyEvent& key = static_cast<const wxKeyEvent&>(event);
     if (key.GetKeyCode() == 8)
@@ -76,8 +127,45 @@ int MyApp::FilterEvent(wxEvent& event)
         TakeBackCharacter(*m_frame);
         return Event_Skip;
     }
+    // Arrows, Home, End, Page Up and Down, Insert, the function keys: wx sends their character events
+    // wherever the focused window leaves them alone, but they stand for no character.
+    if (!KeyCodeHasCharacter(key.GetKeyCode()))
+        return Event_Skip;
     if (!IsMouseInWindow(m_frame->m_origText))
         return Event_Skip;
     TranslateKey(*m_frame, KeyByteOfKey(key.GetKeyCode(), key.GetUnicodeKey()));
     return Event_Skip;
+}
+
+bool MyApp::RunMenuShortcut(wxEvent& event)
+{
+    // On Windows the menu's accelerators take a key press before the focused window sees it, so it
+    // never becomes a character. wxGTK offers the key to the focused window first and makes a
+    // character of it before the menu gets its turn (Ctrl-S typed 0x13 and saved); taking it here,
+    // before either, makes both the same.
+    if (!BelongsTo(event.GetEventObject(), *m_frame) || !m_frame->IsEnabled())
+        return false;
+    const int command = MenuCommandOfKey(*m_frame->m_menuBar, static_cast<const wxKeyEvent&>(event));
+    return command != wxID_NONE && m_frame->ProcessCommand(command);
+}
+
+void MyApp::NoteKeyDown(const wxKeyEvent& key)
+{
+    const int code = key.GetKeyCode();
+    const bool presses =
+        code == WXK_SPACE || code == WXK_RETURN || code == WXK_NUMPAD_SPACE || code == WXK_NUMPAD_ENTER;
+    m_keyedControl = presses ? wxDynamicCast(key.GetEventObject(), wxWindow) : nullptr;
+}
+
+void MyApp::ReturnFocusAfterClick(const wxCommandEvent& event)
+{
+    // A clicked button or check box would keep the focus, and the next Space or Return typed over the
+    // left pane would press it again: clear both panes, open a font dialog, flip inverse mode. The focus
+    // goes back where a typed key presses nothing, before the command runs, so that a dialog it opens
+    // hands the focus back there too. A control pressed from the keyboard (reached with Tab) keeps it.
+    // The mouse is not asked: wxGTK reports no mouse press on a check box.
+    const bool fromKeyboard = m_keyedControl && event.GetEventObject() == m_keyedControl.get();
+    m_keyedControl = nullptr;
+    if (!fromKeyboard && IsPressableControl(event.GetEventObject(), *m_frame))
+        m_frame->m_origText->SetFocus();
 }

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/event.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
-class QuarnelFrame;
+#include "ProgramBody.h"
 
 class MyApp : public wxApp
 {
@@ -14,6 +17,16 @@ public:
     bool OnInit() override;
     int FilterEvent(wxEvent& event) override;
 
-    QuarnelFrame* m_frame;
-};
+    // Cleared by the window's own destruction: a character event still queued when the window goes
+    // must find nothing to write into.
+    wxWeakRef<QuarnelFrame> m_frame;
 
+private:
+    bool RunMenuShortcut(wxEvent& event);
+    void NoteKeyDown(const wxKeyEvent& key);
+    void ReturnFocusAfterClick(const wxCommandEvent& event);
+
+    // The window that the last key press went to when that key was one that presses a button (Space,
+    // Return): a button or check box that reports a click is pressed from the keyboard only if it is this.
+    wxWeakRef<wxWindow> m_keyedControl;
+};

@@ -547,6 +547,10 @@ void WriteToPane(wxRichTextCtrl* pane, const wxString& text)
 {
     if (text.empty())
         return;
+    // A selection that takes in the final paragraph end, as select all makes, leaves the insertion
+    // point past the text, where a write would start a paragraph that nobody typed.
+    if (pane->GetInsertionPoint() > pane->GetLastPosition())
+        pane->SetCaretPosition(pane->GetLastPosition() - 1);
     if (IsSmallEdit(pane, text))
     {
         WriteSmall(pane, text);

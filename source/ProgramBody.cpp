@@ -2,7 +2,9 @@
 #include "ProgramBody.h"
 
 #include <algorithm>
+#include <iterator>
 
+#include <wx/accel.h>
 #include <wx/fontdlg.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
@@ -52,6 +54,13 @@ wxRichTextCtrl* CreatePane(wxWindow* parent, const wxFont& font)
     // The user never edits a pane; every character in it is written by the program.
     pane->SetEditable(false);
     pane->SetFont(font);
+    // The library gives a pane the keys of an editor, Ctrl-A among them, and a window's own keys come
+    // before the menu's: with the focus in a pane, Ctrl-A would select that pane instead of running
+    // "Выделить всё". The pane keeps the others (copy; cut, paste, undo and redo do nothing read-only).
+    const wxAcceleratorEntry keys[] = {{wxACCEL_CTRL, 'C', wxID_COPY}, {wxACCEL_CTRL, 'X', wxID_CUT},
+                                       {wxACCEL_CTRL, 'V', wxID_PASTE}, {wxACCEL_CTRL, 'Z', wxID_UNDO},
+                                       {wxACCEL_CTRL, 'Y', wxID_REDO}};
+    pane->SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
     return pane;
 }
 
@@ -231,8 +240,13 @@ void QuarnelFrame::MirrorSelection()
 {
     const wxRichTextRange selection = m_origText->GetSelectionRange();
     const std::pair<long, long> range = MirrorRange(m_history, selection.GetStart(), selection.GetEnd());
-    m_mirrorRange = wxRichTextRange(range.first, range.second);
+    const wxRichTextRange mirrored(range.first, range.second);
+    const bool changed = mirrored != m_mirrorRange;
+    m_mirrorRange = mirrored;
     m_transText->SetSelectionRange(m_mirrorRange);
+    // Shown once, when it changes: scrolling on every pass would fight the user scrolling the pane.
+    if (changed)
+        m_transText->ShowPosition(m_mirrorRange.GetStart());
 }
 
 // Files and clipboard.
@@ -260,7 +274,10 @@ namespace
 const char kTableMessage[] =
     "\xC2\xFB\xE1\xE5\xF0\xE8\xF2\xE5 \xF2\xE0\xE1\xEB\xE8\xF6\xF3 \xF1\xE8\xEC\xE2\xEE\xEB\xFC\xED\xFB\xF5 "
     "\xEF\xEE\xF1\xEB\xE5\xE4\xEE\xE2\xE0\xF2\xE5\xEB\xFC\xED\xEE\xF1\xF2\xE5\xE9...";
-const char kTableWildcard[] = "\xD4\xE0\xE9\xEB\xFB \xF2\xE0\xE1\xEB\xE8\xF6 (*.txt, *.tbl)|*.txt;*.tbl";
+// The open dialogs offer every file as a second choice ("Все файлы (*.*)"), so that a table or a text
+// with another extension can be chosen without renaming it.
+const char kTableWildcard[] = "\xD4\xE0\xE9\xEB\xFB \xF2\xE0\xE1\xEB\xE8\xF6 (*.txt, *.tbl)|*.txt;*.tbl|"
+                              "\xC2\xF1\xE5 \xF4\xE0\xE9\xEB\xFB (*.*)|*.*";
 const char kSourceMessage[] =
     "\xC2\xFB\xE1\xE5\xF0\xE8\xF2\xE5 \xF4\xE0\xE9\xEB \xE4\xEB\xFF \xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE8 "
     "\xE8\xF1\xF5\xEE\xE4\xED\xEE\xE3\xEE \xF2\xE5\xEA\xF1\xF2\xE0";
@@ -268,6 +285,8 @@ const char kSaveMessage[] =
     "\xC2\xFB\xE1\xE5\xF0\xE8\xF2\xE5 \xF4\xE0\xE9\xEB \xE4\xEB\xFF \xF1\xEE\xF5\xF0\xE0\xED\xE5\xED\xE8\xFF "
     "\xEF\xE5\xF0\xE5\xE2\xEE\xE4\xE0";
 const char kTextWildcard[] = "\xD2\xE5\xEA\xF1\xF2\xEE\xE2\xFB\xE9 \xF4\xE0\xE9\xEB (*.txt)|*.txt";
+const char kSourceWildcard[] = "\xD2\xE5\xEA\xF1\xF2\xEE\xE2\xFB\xE9 \xF4\xE0\xE9\xEB (*.txt)|*.txt|"
+                               "\xC2\xF1\xE5 \xF4\xE0\xE9\xEB\xFB (*.*)|*.*";
 
 // Asks for a file; false when the user did not answer OK.
 bool AskForFile(wxWindow* parent, const char* message, const char* wildcard, long style, wxString& path)
@@ -494,7 +513,7 @@ void QuarnelFrame::OnLoadTable(wxCommandEvent&)
 void QuarnelFrame::OnLoadSource(wxCommandEvent&)
 {
     wxString path;
-    if (!AskForFile(this, kSourceMessage, kTextWildcard, wxFD_OPEN, path))
+    if (!AskForFile(this, kSourceMessage, kSourceWildcard, wxFD_OPEN, path))
         return;
     std::ifstream in;
     if (!OpenForReading(in, path))
@@ -543,7 +562,8 @@ void QuarnelFrame::OnLoadSource(wxCommandEvent&)
 void QuarnelFrame::OnSaveTranslation(wxCommandEvent&)
 {
     wxString path;
-    if (!AskForFile(this, kSaveMessage, kTextWildcard, wxFD_SAVE, path))
+    // The platform's dialog asks before an existing file is replaced; a no leaves it open to choose again.
+    if (!AskForFile(this, kSaveMessage, kTextWildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT, path))
         return;
     wxString text;
     std::string narrow;

@@ -384,3 +384,8 @@ char KeyByteOfKey(int keyCode, wxUniChar unicodeKey)
     return static_cast<char>(keyCode & 0xFF);
 #endif
 }
+
+bool KeyCodeHasCharacter(int keyCode)
+{
+    return keyCode < 256;
+}

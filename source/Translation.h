@@ -82,3 +82,8 @@ std::pair<long, long> MirrorRange(const std::vector<wxString>& history, long fro
 // the character itself is narrowed (0 when the code page has no byte), and keys without a character
 // give the low 8 bits of the key code.
 char KeyByteOfKey(int keyCode, wxUniChar unicodeKey);
+
+// Whether a character event's key code stands for a character: wx gives the keys without one (arrows,
+// Home, End, Page Up and Down, Insert, the function keys, the keypad's navigation keys) codes from 256
+// up. Delete (127), Escape (27) and Ctrl with a letter (1 to 26) are characters of the code page.
+bool KeyCodeHasCharacter(int keyCode);

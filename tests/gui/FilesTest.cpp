@@ -27,7 +27,10 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
 #include <wx/richtext/richtextctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include "NarrowText.h"
 #include "PaneWriter.h"
@@ -274,10 +277,13 @@ TEST_F(FilesTest, DialogsAreMadeAsTheProgramShowsThem)
         const char* wildcard;
         long style;
     } cases[] = {
-        {ID_LOAD_TABLE, "Выберите таблицу символьных последовательностей...", "Файлы таблиц (*.txt, *.tbl)|*.txt;*.tbl",
-         wxFD_OPEN},
-        {ID_LOAD_SOURCE, "Выберите файл для загрузки исходного текста", "Текстовый файл (*.txt)|*.txt", wxFD_OPEN},
-        {ID_SAVE_TRANSLATION, "Выберите файл для сохранения перевода", "Текстовый файл (*.txt)|*.txt", wxFD_SAVE},
+        // The open dialogs offer every file as well; the save dialog asks before replacing a file.
+        {ID_LOAD_TABLE, "Выберите таблицу символьных последовательностей...",
+         "Файлы таблиц (*.txt, *.tbl)|*.txt;*.tbl|Все файлы (*.*)|*.*", wxFD_OPEN},
+        {ID_LOAD_SOURCE, "Выберите файл для загрузки исходного текста",
+         "Текстовый файл (*.txt)|*.txt|Все файлы (*.*)|*.*", wxFD_OPEN},
+        {ID_SAVE_TRANSLATION, "Выберите файл для сохранения перевода", "Текстовый файл (*.txt)|*.txt",
+         wxFD_SAVE | wxFD_OVERWRITE_PROMPT},
     };
     WriteToPane(m_frame->m_transText, wxS("kept"));
     m_frame->m_history.push_back(wxS("kept"));
@@ -288,7 +294,7 @@ TEST_F(FilesTest, DialogsAreMadeAsTheProgramShowsThem)
         wxTEST_DIALOG(SendMenu(c.command), ExpectFileDialogMadeBy(wxEmptyString, wxID_CANCEL, seen));
         EXPECT_EQ(U8(seen.message), c.message);
         EXPECT_EQ(U8(seen.wildcard), c.wildcard);
-        // Neither "must exist" nor "ask before overwriting".
+        // Never "must exist": a missing file gets the program's own error box.
         EXPECT_EQ(seen.style & (wxFD_OPEN | wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE),
                   c.style);
         EXPECT_EQ(seen.parent, m_frame);
@@ -486,6 +492,80 @@ TEST_F(FilesTest, ReadErrorInASourceKeepsWhatWasRead)
     EXPECT_TRUE(m_frame->m_origText->IsEmpty());
     EXPECT_EQ(U8(m_frame->m_transText->GetValue()), "0x610x62");
     EXPECT_EQ(m_frame->m_history.size(), 2u);
+}
+#endif
+
+#ifdef __WXGTK__
+// Notes the modal dialog being shown, and lets it show.
+class DialogSpy : public wxModalDialogHook
+{
+public:
+    DialogSpy() { Register(); }
+    ~DialogSpy() override { Unregister(); }
+
+    wxDialog* m_shown = nullptr;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        m_shown = dialog;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override { m_shown = nullptr; }
+};
+
+// The save dialog's own question before an existing file is replaced, answered with keys as a user
+// would: the platform's dialogs are shown, and driven from a timer while they run.
+TEST_F(FilesTest, SavingOntoAFileAsksBeforeReplacingIt)
+{
+    const wxString path = m_dir + wxS("/kept.txt");
+    WriteBytes(path, "old\n");
+    WriteToPane(m_frame->m_transText, wxS("0x41"));
+    wxUIActionSimulator sim;
+    const struct
+    {
+        const char* answer;
+        std::vector<int> keys;
+        std::string bytes;
+    } cases[] = {
+        // GTK's question takes Escape for "no" and leaves the file dialog open, which a second Escape closes.
+        {"no", {WXK_ESCAPE, WXK_ESCAPE}, "old\n"},
+        {"yes", {WXK_RETURN}, "0x41\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.answer);
+        PlatformDialogsShown shown;
+        DialogSpy spy;
+        size_t step = 0;
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            auto* dialog = wxDynamicCast(spy.m_shown, wxFileDialog);
+            if (!dialog)
+                return;
+            if (step == 0)
+            {
+                dialog->SetPath(path);
+                if (dialog->GetPath() != path)
+                    return;
+                // Without a window manager the keys go to the window under the pointer; the question
+                // opens over the middle of the file dialog.
+                const wxRect rect = dialog->GetScreenRect();
+                sim.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+                sim.Char(WXK_RETURN);
+            }
+            else if (step <= c.keys.size())
+            {
+                sim.Char(c.keys[step - 1]);
+            }
+            ++step;
+        });
+        timer.Start(400);
+        SendMenu(ID_SAVE_TRANSLATION);
+        timer.Stop();
+        EXPECT_EQ(step, c.keys.size() + 1);
+        EXPECT_EQ(ReadBytes(path), c.bytes);
+    }
 }
 #endif
 

@@ -236,8 +236,7 @@ TEST_F(FrameTest, AcceleratorsSendTheMenuCommands)
     // Without a window manager X sends keys to the window under the pointer.
     wxUIActionSimulator sim;
     sim.MouseMove(m_frame->m_prefixLabel->GetScreenRect().GetPosition() + wxPoint(3, 3));
-    // A focused pane keeps Ctrl-A for itself (the rich-text control's own accelerator), so the focus
-    // rests on a button here.
+    // Where the focus rests makes no difference (tested with the typing); here it is on a button.
     m_frame->m_clearButton->SetFocus();
     DrainEvents(100);
     const struct

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/uiaction.h>
 #ifdef __WXMSW__
 #include <wx/msw/wrapwin.h>
@@ -58,10 +62,27 @@ protected:
         DrainEvents(100);
     }
 
-    void Press(int key)
+    void Press(int key, int modifiers = wxMOD_NONE, int milliseconds = 100)
     {
-        m_sim.Char(key);
+        m_sim.Char(key, modifiers);
+        DrainEvents(milliseconds);
+    }
+
+    // A check box is clicked on its box: GTK lets a click on the label of a right-aligned box go by.
+    void Click(wxWindow* window)
+    {
+        const wxRect rect = window->GetScreenRect();
+        m_sim.MouseMove(wxPoint(window == m_frame->m_inverseCheck ? rect.GetRight() - 8 : rect.x + rect.width / 2,
+                                rect.y + rect.height / 2));
+        DrainEvents(50);
+        m_sim.MouseClick();
         DrainEvents(100);
+    }
+
+    void Focus(wxWindow* window)
+    {
+        window->SetFocus();
+        DrainEvents(20);
     }
 
     // A character event as the toolkit makes it for a key that carries a character beyond ASCII:
@@ -178,12 +199,16 @@ TEST_F(TypingTest, KeysWithoutAPrintableCharacterConvertAsTheirBytes)
         bool tableMode;
         const char* left;
         const char* right;
+        int modifiers;
     } cases[] = {
         // The rich-text pane stores a carriage return as a paragraph break.
-        {WXK_RETURN, false, "a\nb", "0x610xD0x62"},
-        {WXK_RETURN, true, "a\nb", "a\nb"},
-        {WXK_DELETE, false, "a\x7F" "b", "0x610x7F0x62"},
-        {WXK_DELETE, true, "a\x7F" "b", "a\x7F" "b"},
+        {WXK_RETURN, false, "a\nb", "0x610xD0x62", wxMOD_NONE},
+        {WXK_RETURN, true, "a\nb", "a\nb", wxMOD_NONE},
+        {WXK_DELETE, false, "a\x7F" "b", "0x610x7F0x62", wxMOD_NONE},
+        {WXK_DELETE, true, "a\x7F" "b", "a\x7F" "b", wxMOD_NONE},
+        // Ctrl with a letter that no menu item takes is its control code.
+        {'B', false, "a\x02" "b", "0x610x20x62", wxMOD_CONTROL},
+        {'B', true, "a\x02" "b", "a\x02" "b", wxMOD_CONTROL},
     };
     for (const auto& c : cases)
     {
@@ -191,7 +216,7 @@ TEST_F(TypingTest, KeysWithoutAPrintableCharacterConvertAsTheirBytes)
         Reset();
         m_frame->m_tableLoaded = c.tableMode;
         Type("a");
-        Press(c.key);
+        Press(c.key, c.modifiers);
         Type("b");
         EXPECT_EQ(U8(m_frame->m_origText->GetValue()), c.left);
         EXPECT_EQ(U8(m_frame->m_transText->GetValue()), c.right);
@@ -522,4 +547,207 @@ TEST_F(TypingTest, ClearEmptiesPanesAndHistoryButKeepsTableModeAndPrefix)
 
     Type("a");
     ExpectState("a", "$41", {"$41"});
+}
+
+// Arrows, Home, End, Page Up and Down, Insert and the function keys stand for no character: wherever
+// the focus is, they leave the panes and the history alone, though wx sends character events for them.
+TEST_F(TypingTest, KeysWithoutACharacterConvertNothingWhereverTheFocusIs)
+{
+    Type("ab");
+    const int keys[] = {WXK_LEFT,   WXK_RIGHT,  WXK_UP,  WXK_DOWN, WXK_HOME, WXK_END,          WXK_PAGEUP,
+                        WXK_PAGEDOWN, WXK_INSERT, WXK_F1, WXK_F2,   WXK_F5,   WXK_F12,          WXK_NUMPAD_HOME,
+                        WXK_NUMPAD_LEFT, WXK_NUMPAD_PAGEDOWN};
+    wxWindow* const focuses[] = {m_frame->m_origText, m_frame->m_prefixText, m_frame->m_clearButton,
+                                 m_frame->m_inverseCheck, m_frame};
+    CharCounter counter;
+    for (wxWindow* focus : focuses)
+    {
+        for (const int key : keys)
+        {
+            SCOPED_TRACE(testing::Message() << U8(focus->GetClassInfo()->GetClassName()) << " key " << key);
+            // Arrows move the focus off a button.
+            Focus(focus);
+            Press(key, wxMOD_NONE, 30);
+            ExpectState("ab", "0x610x62", {"0x61", "0x62"});
+        }
+    }
+    // The test means something only if the keys did arrive as characters somewhere.
+    EXPECT_GT(counter.m_count, 0);
+    EXPECT_FALSE(m_frame->m_inverseCheck->GetValue());
+}
+
+// A key of a menu item runs the item's command, and only that, wherever the focus is; Ctrl-A selects the
+// translation, not the focused pane.
+TEST_F(TypingTest, MenuShortcutsRunTheirCommandAndConvertNothing)
+{
+    std::vector<int> seen;
+    // The commands are only recorded: what each does is tested on its own, and Alt-F4 would close the window.
+    auto record = [&seen](wxCommandEvent& event) { seen.push_back(event.GetId()); };
+    for (int id : {ID_LOAD_TABLE, ID_LOAD_SOURCE, ID_SAVE_TRANSLATION, ID_PASTE, ID_SELECT_ALL, ID_EXIT})
+        m_frame->Bind(wxEVT_MENU, record, id);
+    const struct
+    {
+        int key;
+        int modifiers;
+        int id;
+    } shortcuts[] = {
+        {'T', wxMOD_CONTROL, ID_LOAD_TABLE},       {'O', wxMOD_CONTROL, ID_LOAD_SOURCE},
+        {'S', wxMOD_CONTROL, ID_SAVE_TRANSLATION}, {'V', wxMOD_ALT, ID_PASTE},
+        {'A', wxMOD_CONTROL, ID_SELECT_ALL},       {WXK_F4, wxMOD_ALT, ID_EXIT},
+    };
+    Type("ab");
+    for (wxWindow* focus : {static_cast<wxWindow*>(m_frame->m_origText), static_cast<wxWindow*>(m_frame->m_transText),
+                            static_cast<wxWindow*>(m_frame->m_prefixText),
+                            static_cast<wxWindow*>(m_frame->m_clearButton)})
+    {
+        for (const auto& shortcut : shortcuts)
+        {
+            SCOPED_TRACE(testing::Message() << U8(focus->GetClassInfo()->GetClassName()) << " command "
+                                            << shortcut.id);
+            Focus(focus);
+            seen.clear();
+            Press(shortcut.key, shortcut.modifiers, 50);
+            EXPECT_EQ(seen, std::vector<int>{shortcut.id});
+            ExpectState("ab", "0x610x62", {"0x61", "0x62"});
+            EXPECT_FALSE(m_frame->m_origText->HasSelection());
+        }
+    }
+    EXPECT_EQ(U8(m_frame->m_prefixText->GetValue()), "0x");
+}
+
+// A clicked button or check box gives the focus back to the left pane: a Space or Return typed there
+// afterwards converts and presses nothing again (no clearing, no font dialog, no flip of inverse mode).
+TEST_F(TypingTest, ClickedControlsLeaveTheFocusWhereKeysPressNothing)
+{
+    const struct
+    {
+        wxWindow* control;
+        bool opensFontDialog;
+        const char* left;
+        const char* right;
+    } cases[] = {
+        {m_frame->m_clearButton, false, " \n", "0x200xD"},
+        {m_frame->m_origFontButton, true, "ab \n", "0x610x620x200xD"},
+        {m_frame->m_transFontButton, true, "ab \n", "0x610x620x200xD"},
+        {m_frame->m_inverseCheck, false, "ab \n", "0x610x620x200xD"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(U8(c.control->GetLabel()));
+        Reset();
+        m_frame->m_inverseCheck->SetValue(false);
+        Type("ab");
+        if (c.opensFontDialog)
+        {
+            wxTEST_DIALOG(Click(c.control), wxExpectModal<wxFontDialog>(wxFont(), wxColour(), wxID_CANCEL));
+        }
+        else
+        {
+            Click(c.control);
+        }
+        const bool checked = m_frame->m_inverseCheck->GetValue();
+        EXPECT_EQ(checked, c.control == m_frame->m_inverseCheck);
+        EXPECT_EQ(wxWindow::FindFocus(), m_frame->m_origText);
+
+        // Any dialog here would be unexpected and fail the test.
+        PointAt(m_frame->m_origText);
+        Type(" ");
+        Press(WXK_RETURN);
+        EXPECT_EQ(m_frame->m_inverseCheck->GetValue(), checked);
+        EXPECT_EQ(U8(m_frame->m_origText->GetValue()), c.left);
+        EXPECT_EQ(U8(m_frame->m_transText->GetValue()), c.right);
+    }
+
+    // From the keyboard they work as ever, and keep the focus: with the pointer away from the left pane,
+    // Space flips the focused check box.
+    PointAt(m_frame->m_transText);
+    m_frame->m_inverseCheck->SetValue(false);
+    Focus(m_frame->m_inverseCheck);
+    Press(WXK_SPACE);
+    EXPECT_TRUE(m_frame->m_inverseCheck->GetValue());
+    EXPECT_EQ(wxWindow::FindFocus(), m_frame->m_inverseCheck);
+}
+
+// After Select All the next chunk goes to the end of the translation, on the line it was typed on.
+TEST_F(TypingTest, TypingAfterSelectAllStartsNoNewLine)
+{
+    const wxString path = wxFileName::CreateTempFileName(wxFileName::GetTempDir() + wxS("/tabloom-typing"));
+    ASSERT_FALSE(path.empty());
+    const struct
+    {
+        const char* name;
+        std::function<void()> selectAll;
+    } cases[] = {
+        {"menu", [this] { SendMenu(ID_SELECT_ALL); }},
+        {"shortcut", [this] { Press('A', wxMOD_CONTROL); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset();
+        Type("a");
+        c.selectAll();
+        EXPECT_TRUE(m_frame->m_transText->HasSelection());
+        Type("b");
+        ExpectState("ab", "0x610x62", {"0x61", "0x62"});
+        Save(path);
+#ifdef __WINDOWS__
+        EXPECT_EQ(ReadBytes(path), "0x610x62\r\n");
+#else
+        EXPECT_EQ(ReadBytes(path), "0x610x62\n");
+#endif
+    }
+    wxRemoveFile(path);
+}
+
+// A selection mirrored into a right pane scrolled elsewhere is brought into view, once: the user may
+// scroll away from it again.
+TEST_F(TypingTest, MirroredSelectionIsScrolledIntoViewOnce)
+{
+    {
+        wxClipboardLocker clipboard;
+        ASSERT_FALSE(!clipboard);
+        wxTheClipboard->SetData(new wxTextDataObject(wxString(wxS('a'), 3000)));
+    }
+    SendMenu(ID_PASTE);
+    ASSERT_EQ(m_frame->m_history.size(), 3000u);
+    wxRichTextCtrl* const right = m_frame->m_transText;
+    const auto scrollToEnd = [&] {
+        right->ShowPosition(right->GetLastPosition());
+        DrainEvents(50);
+        ASSERT_FALSE(right->IsPositionVisible(4));
+    };
+    scrollToEnd();
+
+    m_frame->m_origText->SetSelection(1, 2);
+    DrainEvents(50);
+    EXPECT_EQ(RightSelection(), wxRichTextRange(4, 8));
+    EXPECT_TRUE(right->IsPositionVisible(4));
+
+    scrollToEnd();
+    for (int i = 0; i < 5; ++i)
+        Idle();
+    DrainEvents(50);
+    EXPECT_FALSE(right->IsPositionVisible(4));
+    EXPECT_EQ(RightSelection(), wxRichTextRange(4, 8));
+}
+
+// A character event still queued when the window goes finds no window to write into.
+TEST_F(TypingTest, KeyQueuedWhenTheWindowGoesReachesNothing)
+{
+    wxWeakRef<QuarnelFrame> frame(m_frame);
+    auto* key = new wxKeyEvent(wxEVT_CHAR);
+    key->m_keyCode = 'a';
+    key->m_uniChar = wxUniChar('a');
+    // Held back until the window is gone, as an event behind a slow close would be.
+    wxTheApp->SuspendProcessingOfPendingEvents();
+    wxTheApp->QueueEvent(key);
+    m_frame->Close(true);
+    for (int waited = 0; frame && waited < 2000; waited += 20)
+        DrainEvents(20);
+    m_frame = frame.get();
+    ASSERT_FALSE(frame) << "the window was not destroyed";
+    EXPECT_FALSE(TheApp().m_frame) << "the application still points at the destroyed window";
+    wxTheApp->ResumeProcessingOfPendingEvents();
+    DrainEvents(50);
 }

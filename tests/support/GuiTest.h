@@ -135,6 +135,17 @@ private:
     int m_id;
 };
 
+// While one lives, a dialog shown outside wxTEST_DIALOG shows as the platform shows it, for the test to
+// answer with real input, instead of failing the test as unexpected.
+class PlatformDialogsShown
+{
+public:
+    PlatformDialogsShown();
+    ~PlatformDialogsShown();
+    PlatformDialogsShown(const PlatformDialogsShown&) = delete;
+    PlatformDialogsShown& operator=(const PlatformDialogsShown&) = delete;
+};
+
 // The application object of the test program.
 MyApp& TheApp();
 

@@ -18,17 +18,31 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
         << "wx assertion in " << func.utf8_string() << ": " << cond.utf8_string() << " " << msg.utf8_string();
 }
 
+int g_platformDialogsShown = 0;
+
 // Catches any dialog shown outside wxTEST_DIALOG, which would otherwise wait for a user forever.
 class UnexpectedDialogHook : public wxModalDialogHook
 {
 protected:
     int Enter(wxDialog* dlg) override
     {
+        if (g_platformDialogsShown > 0)
+            return wxID_NONE;
         ADD_FAILURE() << "unexpected dialog \"" << dlg->GetTitle().utf8_string() << "\"";
         return wxID_CANCEL;
     }
     void Exit(wxDialog*) override {}
 };
+}
+
+PlatformDialogsShown::PlatformDialogsShown()
+{
+    ++g_platformDialogsShown;
+}
+
+PlatformDialogsShown::~PlatformDialogsShown()
+{
+    --g_platformDialogsShown;
 }
 
 MyApp& TheApp()
@@ -91,7 +105,7 @@ void FrameTest::SetUp()
 
 void FrameTest::TearDown()
 {
-    TheApp().m_frame = nullptr;
+    // The application forgets the window by itself once it is destroyed.
     if (m_frame)
         m_frame->Destroy();
     m_frame = nullptr;
