@@ -76,7 +76,13 @@ VIAddVersionKey /LANG=1049 "FileDescription" "Установка Tabloom ${VERSI
 !insertmacro MUI_LANGUAGE "Russian"
 
 Function .onInit
+  ; A folder given with /D= is the only way $INSTDIR is set here; the install mode's default folder
+  ; must not replace it.
+  StrCpy $0 $INSTDIR
   !insertmacro MULTIUSER_INIT
+  ${If} $0 != ""
+    StrCpy $INSTDIR $0
+  ${EndIf}
 FunctionEnd
 
 Function un.onInit
