@@ -128,7 +128,11 @@ Section "Uninstall"
   RMDir "$INSTDIR"
   ; A one-user install may have made the user's own programs folder; empty, it goes too.
   ${If} $MultiUser.InstallMode == "CurrentUser"
+    ; Found as the installer found it (MultiUser.nsh): the known folder, or where it is by default.
     GetKnownFolderPath $0 {5CD7AEE2-2219-4A67-B85D-6C9CE15660CB} ; FOLDERID_UserProgramFiles
+    ${If} $0 == ""
+      StrCpy $0 "$LOCALAPPDATA\Programs"
+    ${EndIf}
     ${If} "$0\Tabloom" == "$INSTDIR"
       RMDir "$0"
     ${EndIf}
