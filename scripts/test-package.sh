@@ -2,7 +2,8 @@
 # Builds the Debian package, checks it with lintian (no error, no warning), installs it on this machine
 # with apt-get, checks the installed files (licence, changelog and manual page among them) and the
 # AppStream metadata (appstreamcli validate), starts the installed program under Xvfb and looks for its
-# window, then removes the package and checks that nothing is left. Needs root (or sudo); a tabloom package installed before is removed.
+# window, then removes the package and checks that nothing is left. Needs root (or sudo); a tabloom
+# package installed before is removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
