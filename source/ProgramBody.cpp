@@ -14,6 +14,7 @@
 #include "Platform.h"
 #include "RichTextPane.h"
 #include "Translation.h"
+#include "WindowMeasures.h"
 
 wxBEGIN_EVENT_TABLE(QuarnelFrame, wxFrame)
     EVT_IDLE(QuarnelFrame::OnIdle)
@@ -30,6 +31,8 @@ wxBEGIN_EVENT_TABLE(QuarnelFrame, wxFrame)
     EVT_MENU(ID_SELECT_ALL, QuarnelFrame::OnSelectAll)
 wxEND_EVENT_TABLE()
 
+using namespace WindowMeasures;
+
 namespace
 {
 // The button tooltips are Windows-1251 text, widened through the program's code page.
@@ -44,8 +47,6 @@ const char kClearTip[] =
     "\xEE\xE1\xEB\xE0\xF1\xF2\xE8.";
 
 const wxColour kBackground(209, 209, 209, 255);
-const int kStripHeight = 80;
-const int kFontButtonWidth = 100;
 
 wxRichTextCtrl* CreatePane(wxWindow* parent, const wxFont& font)
 {
@@ -66,20 +67,20 @@ wxRichTextCtrl* CreatePane(wxWindow* parent, const wxFont& font)
 
 void FixFontButtonWidth(wxButton* button)
 {
-    const wxSize size = AtLeastBestSize(button, wxSize(kFontButtonWidth, -1));
+    const wxSize size = AtLeastBestSize(button, button->FromDIP(wxSize(kFontButtonWidth, -1)));
     button->SetMinSize(size);
     button->SetMaxSize(size);
 }
 }
 
 QuarnelFrame::QuarnelFrame(const wxString& title, const wxPoint& pos, const wxSize& size, long style)
-    : wxFrame(nullptr, wxID_ANY, title, pos, size, style),
+    : wxFrame(nullptr, wxID_ANY, title, pos, FromDIP(size, nullptr), style),
       m_tableLoaded(false),
       m_separator("="),
       m_defaultPrefix(wxS("0x")),
       m_mirrorRange(0, 0)
 {
-    SetSizeHints(800, 500, -1, -1, -1, -1);
+    SetSizeHints(FromDIP(wxSize(kMinWidth, kMinHeight)), wxDefaultSize, wxDefaultSize);
     SetBackgroundColour(kBackground);
 
     m_topSizer = new wxBoxSizer(wxHORIZONTAL);
@@ -93,29 +94,31 @@ QuarnelFrame::QuarnelFrame(const wxString& title, const wxPoint& pos, const wxSi
     const wxFont transFont(18, wxFONTFAMILY_ROMAN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString,
                            wxFONTENCODING_DEFAULT);
     m_origText = CreatePane(m_panesPanel, origFont);
-    panesSizer->Add(m_origText, 1, wxEXPAND | wxALL, 2);
+    panesSizer->Add(m_origText, 1, wxEXPAND | wxALL, FromDIP(kPaneBorder));
     m_transText = CreatePane(m_panesPanel, transFont);
-    panesSizer->Add(m_transText, 1, wxEXPAND | wxALL, 2);
+    panesSizer->Add(m_transText, 1, wxEXPAND | wxALL, FromDIP(kPaneBorder));
     m_panesPanel->SetSizer(panesSizer);
     m_panesPanel->Layout();
     panesSizer->Fit(m_panesPanel);
     columnSizer->Add(m_panesPanel, 1, wxEXPAND | wxALL, 0);
 
-    m_optionsPanel = new wxPanel(m_mainPanel, wxID_ANY, wxDefaultPosition, wxSize(800, kStripHeight),
-                                 wxBORDER_THEME | wxTAB_TRAVERSAL);
+    m_optionsPanel = new wxPanel(m_mainPanel, wxID_ANY, wxDefaultPosition,
+                                 FromDIP(wxSize(kMinWidth, kStripHeight)), wxBORDER_THEME | wxTAB_TRAVERSAL);
     m_optionsPanel->SetBackgroundColour(kBackground);
-    m_optionsPanel->SetMinSize(wxSize(800, kStripHeight));
-    m_optionsPanel->SetMaxSize(wxSize(-1, kStripHeight));
+    m_optionsPanel->SetMinSize(FromDIP(wxSize(kMinWidth, kStripHeight)));
+    m_optionsPanel->SetMaxSize(FromDIP(wxSize(-1, kStripHeight)));
     auto* optionsSizer = new wxBoxSizer(wxHORIZONTAL);
+    const int gap = FromDIP(kStripBorder);
 
     m_prefixLabel = new wxStaticText(m_optionsPanel, wxID_ANY, wxS("Добавить текст впереди "), wxDefaultPosition,
                                      wxDefaultSize, 0);
     m_prefixLabel->Wrap(-1);
-    optionsSizer->Add(m_prefixLabel, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxTOP | wxBOTTOM, 10);
+    optionsSizer->Add(m_prefixLabel, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxTOP | wxBOTTOM, gap);
 
-    m_prefixText = new wxTextCtrl(m_optionsPanel, wxID_ANY, m_defaultPrefix, wxDefaultPosition, wxSize(80, -1), 0);
+    m_prefixText = new wxTextCtrl(m_optionsPanel, wxID_ANY, m_defaultPrefix, wxDefaultPosition,
+                                  FromDIP(wxSize(kPrefixWidth, -1)), 0);
     m_prefixText->SetToolTip(wxS("Здесь можно указать, какой текст будет добавляться перед выводимым."));
-    optionsSizer->Add(m_prefixText, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, 10);
+    optionsSizer->Add(m_prefixText, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, gap);
 
     m_inverseCheck = new wxCheckBox(m_optionsPanel, wxID_ANY, wxS("Режим \"обратной\" таблицы "), wxDefaultPosition,
                                     wxDefaultSize, wxALIGN_RIGHT);
@@ -123,24 +126,24 @@ QuarnelFrame::QuarnelFrame(const wxString& title, const wxPoint& pos, const wxSi
         wxS("Включение/выключение режима \"обратной\" таблицы, т.е. если нормальный вид таблицы:\n0xFF=x,\n"
             "то обратный вид:\nx=0xFF.\nВключать/выключать этот параметр нужно непосредственно перед загрузкой "
             "таблицы."));
-    optionsSizer->Add(m_inverseCheck, 0, wxALIGN_CENTER_VERTICAL | wxALL, 10);
+    optionsSizer->Add(m_inverseCheck, 0, wxALIGN_CENTER_VERTICAL | wxALL, gap);
 
     m_origFontButton = new wxButton(m_optionsPanel, ID_ORIG_FONT, wxS("Ориг. шрифт"), wxDefaultPosition,
-                                    wxSize(kFontButtonWidth, -1), 0);
+                                    FromDIP(wxSize(kFontButtonWidth, -1)), 0);
     m_origFontButton->SetToolTip(W1251(kOrigFontTip));
     FixFontButtonWidth(m_origFontButton);
-    optionsSizer->Add(m_origFontButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxTOP | wxBOTTOM, 10);
+    optionsSizer->Add(m_origFontButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxTOP | wxBOTTOM, gap);
 
     m_transFontButton = new wxButton(m_optionsPanel, ID_TRANS_FONT, wxS("Перевод. шрифт"), wxDefaultPosition,
-                                     wxSize(kFontButtonWidth, -1), 0);
+                                     FromDIP(wxSize(kFontButtonWidth, -1)), 0);
     m_transFontButton->SetToolTip(W1251(kTransFontTip));
     FixFontButtonWidth(m_transFontButton);
-    optionsSizer->Add(m_transFontButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT | wxTOP | wxBOTTOM, 10);
+    optionsSizer->Add(m_transFontButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT | wxTOP | wxBOTTOM, gap);
 
     m_clearButton = new wxButton(m_optionsPanel, ID_CLEAR_HISTORY, wxS("Очистить историю"), wxDefaultPosition,
                                  wxDefaultSize, 0);
     m_clearButton->SetToolTip(W1251(kClearTip));
-    optionsSizer->Add(m_clearButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 10);
+    optionsSizer->Add(m_clearButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, gap);
 
     m_optionsPanel->SetSizer(optionsSizer);
     m_optionsPanel->Layout();
@@ -151,7 +154,7 @@ QuarnelFrame::QuarnelFrame(const wxString& title, const wxPoint& pos, const wxSi
     m_mainPanel->SetSizer(columnSizer);
     m_mainPanel->Layout();
     columnSizer->Fit(m_mainPanel);
-    m_topSizer->Add(m_mainPanel, 1, wxEXPAND | wxALL, 1);
+    m_topSizer->Add(m_mainPanel, 1, wxEXPAND | wxALL, FromDIP(kFrameBorder));
 
     m_menuBar = new wxMenuBar(0);
     m_menuBar->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT));
@@ -193,14 +196,14 @@ QuarnelFrame::QuarnelFrame(const wxString& title, const wxPoint& pos, const wxSi
 void QuarnelFrame::FitWidthToStrip()
 {
     // The strip's controls were sized for Windows; where the theme's controls need more room than
-    // 800 pixels, the window grows (and may not shrink) so that every label stays whole.
+    // the window's least width, the window grows (and may not shrink) so that every label stays whole.
     const int stripWidth = m_optionsPanel->GetSizer()->GetMinSize().x + m_optionsPanel->GetWindowBorderSize().x;
     const int decoration = GetSize().x - GetClientSize().x;
-    const int needed = stripWidth + 2 + std::max(decoration, 0);
-    if (needed <= 800)
+    const int needed = stripWidth + 2 * FromDIP(kFrameBorder) + std::max(decoration, 0);
+    if (needed <= FromDIP(kMinWidth))
         return;
-    m_optionsPanel->SetMinSize(wxSize(stripWidth, kStripHeight));
-    SetSizeHints(needed, 500, -1, -1, -1, -1);
+    m_optionsPanel->SetMinSize(wxSize(stripWidth, FromDIP(kStripHeight)));
+    SetSizeHints(wxSize(needed, FromDIP(kMinHeight)), wxDefaultSize, wxDefaultSize);
     if (GetSize().x < needed)
         SetSize(wxSize(needed, GetSize().y));
     Layout();

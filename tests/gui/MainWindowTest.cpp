@@ -6,8 +6,12 @@
 #include <wx/settings.h>
 #include <wx/tooltip.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include "NarrowText.h"
+#include "WindowMeasures.h"
+
+using namespace WindowMeasures;
 
 namespace
 {
@@ -24,6 +28,29 @@ void ExpectWhole(wxWindow* control)
     SCOPED_TRACE(U8(control->GetLabel()));
     EXPECT_GE(control->GetSize().x, control->GetBestSize().x);
     EXPECT_GE(control->GetSize().y, control->GetBestSize().y);
+}
+
+// The scale the window is drawn at: the screen's resolution over 96 DPI on Windows, GTK's own
+// scale (GDK_SCALE) on wxGTK, whose pixels stay device-independent.
+double ScreenScale(const wxWindow* window)
+{
+#ifdef __WXMSW__
+    return window->GetDPIScaleFactor();
+#else
+    return window->GetContentScaleFactor();
+#endif
+}
+
+// The scale a test run is started at: 1 unless TABLOOM_TEST_SCALE names another.
+double ExpectedScale()
+{
+    wxString text;
+    double scale = 1;
+    if (wxGetEnv(wxS("TABLOOM_TEST_SCALE"), &text))
+    {
+        EXPECT_TRUE(text.ToCDouble(&scale)) << U8(text);
+    }
+    return scale;
 }
 }
 
@@ -49,33 +76,39 @@ TEST_F(FrameTest, StartsEmptyWithDefaults)
 
 TEST_F(FrameTest, LayoutHoldsAtEverySize)
 {
-    const int minWidth = std::max(800, m_frame->GetMinSize().x);
-    EXPECT_GE(m_frame->GetMinSize().x, 800);
-    EXPECT_EQ(m_frame->GetMinSize().y, 500);
+    const auto px = [this](int dip) { return m_frame->FromDIP(dip); };
+    const int minWidth = std::max(px(kMinWidth), m_frame->GetMinSize().x);
+    EXPECT_GE(m_frame->GetMinSize().x, px(kMinWidth));
+    EXPECT_EQ(m_frame->GetMinSize().y, px(kMinHeight));
 
-    const wxSize sizes[] = {wxSize(300, 200), wxSize(minWidth, 500), wxSize(1200, 900)};
+    const wxSize sizes[] = {m_frame->FromDIP(wxSize(300, 200)), wxSize(minWidth, px(kMinHeight)),
+                            m_frame->FromDIP(wxSize(1200, 900))};
     for (const wxSize& size : sizes)
     {
         SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
         m_frame->SetSize(size);
         DrainEvents(100);
         EXPECT_GE(m_frame->GetSize().x, minWidth);
-        EXPECT_GE(m_frame->GetSize().y, 500);
+        EXPECT_GE(m_frame->GetSize().y, px(kMinHeight));
 
         const wxRect left = m_frame->m_origText->GetRect();
         const wxRect right = m_frame->m_transText->GetRect();
         EXPECT_LE(std::abs(left.width - right.width), 1);
         EXPECT_EQ(left.height, right.height);
-        EXPECT_EQ(m_frame->m_optionsPanel->GetSize().y, 80);
+        EXPECT_EQ(m_frame->m_optionsPanel->GetSize().y, px(kStripHeight));
         EXPECT_EQ(m_frame->m_optionsPanel->GetSize().x, m_frame->m_mainPanel->GetClientSize().x);
-        // The panes fill everything above the strip but their 2-pixel borders.
-        EXPECT_EQ(m_frame->m_panesPanel->GetSize().y + 80, m_frame->m_mainPanel->GetClientSize().y);
-        EXPECT_EQ(left.height + 4, m_frame->m_panesPanel->GetSize().y);
+        // The panes fill everything above the strip but their borders.
+        EXPECT_EQ(m_frame->m_panesPanel->GetSize().y + px(kStripHeight), m_frame->m_mainPanel->GetClientSize().y);
+        EXPECT_EQ(left.height + 2 * px(kPaneBorder), m_frame->m_panesPanel->GetSize().y);
 
         for (wxButton* button : {m_frame->m_origFontButton, m_frame->m_transFontButton})
         {
             SCOPED_TRACE(U8(button->GetLabel()));
-            EXPECT_EQ(button->GetSize().x, std::max(100, button->GetBestSize().x));
+#ifdef __WXMSW__
+            EXPECT_EQ(button->GetSize().x, px(kFontButtonWidth));
+#else
+            EXPECT_EQ(button->GetSize().x, std::max(px(kFontButtonWidth), button->GetBestSize().x));
+#endif
         }
         for (wxWindow* control : {static_cast<wxWindow*>(m_frame->m_prefixLabel),
                                   static_cast<wxWindow*>(m_frame->m_inverseCheck),
@@ -86,6 +119,73 @@ TEST_F(FrameTest, LayoutHoldsAtEverySize)
         // The strip's last control lies inside the strip.
         const wxRect clear = m_frame->m_clearButton->GetRect();
         EXPECT_LE(clear.GetRight(), m_frame->m_optionsPanel->GetClientSize().x);
+    }
+}
+
+// Every fixed measure is in device-independent pixels: at 150 % each is half as large again in the
+// screen's pixels, at 200 % twice as large, so the window keeps its proportions, and the controls that
+// size themselves by their texts (which grow with the screen's fonts) still show them whole. A measure
+// given in plain pixels comes out too small here; one scaled twice (GTK scales by itself), too large.
+// The test programs run once more at 144 and 192 DPI under Wine and with GDK_SCALE=2 on wxGTK, with
+// TABLOOM_TEST_SCALE naming the scale, so this test meets a scale other than 1.
+TEST_F(FrameTest, FixedMeasuresFollowTheScreenScale)
+{
+    const double scale = ExpectedScale();
+    ASSERT_DOUBLE_EQ(ScreenScale(m_frame), scale) << "the run did not get the screen scale it was started for";
+#ifdef __WXMSW__
+    const double pixelsPerDip = scale;
+#else
+    const double pixelsPerDip = 1;
+#endif
+    // In the window's own pixels; rounded as wx rounds.
+    const auto px = [pixelsPerDip](int dip) { return static_cast<int>(dip * pixelsPerDip + 0.5); };
+    ASSERT_EQ(m_frame->FromDIP(kMinWidth), px(kMinWidth));
+
+    m_frame->SetSize(wxSize(px(1000), px(640)));
+    DrainEvents(100);
+
+    EXPECT_GE(m_frame->GetMinSize().x, px(kMinWidth));
+    EXPECT_EQ(m_frame->GetMinSize().y, px(kMinHeight));
+    EXPECT_EQ(m_frame->m_optionsPanel->GetSize().y, px(kStripHeight));
+    EXPECT_EQ(m_frame->m_optionsPanel->GetMinSize().y, px(kStripHeight));
+    EXPECT_EQ(m_frame->m_optionsPanel->GetMaxSize().y, px(kStripHeight));
+    EXPECT_EQ(m_frame->m_prefixText->GetSize().x, px(kPrefixWidth));
+    for (wxButton* button : {m_frame->m_origFontButton, m_frame->m_transFontButton})
+    {
+        SCOPED_TRACE(U8(button->GetLabel()));
+        EXPECT_EQ(button->GetSize().x, std::max(px(kFontButtonWidth), button->GetBestSize().x));
+    }
+
+    // The borders: the outer panel's, each pane's, and the gaps in the strip.
+    EXPECT_EQ(m_frame->m_mainPanel->GetPosition(), wxPoint(px(kFrameBorder), px(kFrameBorder)));
+    const wxRect left = m_frame->m_origText->GetRect();
+    const wxRect right = m_frame->m_transText->GetRect();
+    EXPECT_EQ(left.GetPosition(), wxPoint(px(kPaneBorder), px(kPaneBorder)));
+    EXPECT_EQ(right.x - left.GetRight() - 1, 2 * px(kPaneBorder));
+    EXPECT_EQ(m_frame->m_prefixLabel->GetPosition().x, px(kStripBorder));
+    EXPECT_EQ(m_frame->m_prefixText->GetPosition().x, m_frame->m_prefixLabel->GetRect().GetRight() + 1);
+    const wxRect check = m_frame->m_inverseCheck->GetRect();
+    EXPECT_EQ(check.x - m_frame->m_prefixText->GetRect().GetRight() - 1, px(kStripBorder));
+    EXPECT_EQ(m_frame->m_origFontButton->GetPosition().x - check.GetRight() - 1, 2 * px(kStripBorder));
+    EXPECT_EQ(m_frame->m_clearButton->GetPosition().x - m_frame->m_transFontButton->GetRect().GetRight() - 1,
+              2 * px(kStripBorder));
+
+    // The prefix field is narrower than it would ask to be; its text fits all the same.
+    EXPECT_LT(m_frame->m_prefixText->GetTextExtent(wxS("0x")).x, m_frame->m_prefixText->GetClientSize().x);
+    for (wxWindow* control : {static_cast<wxWindow*>(m_frame->m_prefixLabel),
+                              static_cast<wxWindow*>(m_frame->m_prefixText),
+                              static_cast<wxWindow*>(m_frame->m_inverseCheck),
+                              static_cast<wxWindow*>(m_frame->m_origFontButton),
+                              static_cast<wxWindow*>(m_frame->m_transFontButton),
+                              static_cast<wxWindow*>(m_frame->m_clearButton)})
+    {
+        if (control != m_frame->m_prefixText)
+            ExpectWhole(control);
+        // Every control stands inside the strip, whose height does not grow with the fonts.
+        const wxRect rect = control->GetRect();
+        EXPECT_GE(rect.y, 0);
+        EXPECT_LE(rect.GetBottom(), m_frame->m_optionsPanel->GetClientSize().y);
+        EXPECT_LE(rect.GetRight(), m_frame->m_optionsPanel->GetClientSize().x);
     }
 }
 
@@ -285,8 +385,8 @@ TEST_F(FrameTest, FocusedPaneInsertsNothingByItself)
     EXPECT_TRUE(m_frame->m_history.empty());
 }
 
-// Start-up as the program does it: one window, titled, 800 x 500 or as wide as the strip needs, centred,
-// with the icon.
+// Start-up as the program does it: one window, titled, 800 x 500 device-independent pixels or as wide as
+// the strip needs, centred, with the icon.
 TEST(StartupTest, OnInitShowsTheMainWindow)
 {
     MyApp& app = TheApp();
@@ -303,8 +403,8 @@ TEST(StartupTest, OnInitShowsTheMainWindow)
 #else
     EXPECT_EQ(frame->GetIcons().GetIconByIndex(0).GetWidth(), 256);
 #endif
-    EXPECT_EQ(frame->GetSize().y, 500);
-    EXPECT_EQ(frame->GetSize().x, std::max(800, frame->GetMinSize().x));
+    EXPECT_EQ(frame->GetSize().y, frame->FromDIP(kMinHeight));
+    EXPECT_EQ(frame->GetSize().x, std::max(frame->FromDIP(kMinWidth), frame->GetMinSize().x));
     EXPECT_EQ(frame->GetWindowStyle(), wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL);
     const wxRect screen = wxGetClientDisplayRect();
     const wxRect rect = frame->GetRect();
