@@ -398,6 +398,11 @@ bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, cons
     attr.GetTextBoxAttr().GetWidth().SetValue(availableSpace.GetWidth(), wxTEXT_ATTR_UNITS_PIXELS);
     int leftMargin = 0, rightMargin = 0, topMargin = 0, bottomMargin = 0;
     wxRichTextObject::GetTotalMargin(dc, &buffer, attr, leftMargin, rightMargin, topMargin, bottomMargin);
+    // The neighbours' text did not change: only their sizes were forgotten, and this paragraph's place
+    // is taken from the one before it.
+    GiveBack(before.previous);
+    GiveBack(before.next);
+    GiveBack(before.box);
     if (auto previous = node->GetPrevious())
         space.y = previous->GetData()->GetPosition().y + previous->GetData()->GetCachedSize().y;
 
@@ -420,10 +425,6 @@ bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, cons
         return false;
     }
 
-    // The neighbours' text did not change: only their sizes were forgotten.
-    GiveBack(before.previous);
-    GiveBack(before.next);
-    GiveBack(before.box);
     const int shift = paragraph->GetPosition().y + paragraph->GetCachedSize().y - oldBottom;
     if (shift != 0)
     {
@@ -443,7 +444,8 @@ bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, cons
     if (auto next = node->GetNext())
         next->GetData()->Invalidate(wxRICHTEXT_NONE);
     LaidOut::MarkLaidOut(buffer);
-    if (shift != 0 && !pane->IsFrozen())
+    // As the control's own layout does: wxMSW also keeps the view within the text there.
+    if (!pane->IsFrozen())
         pane->SetupScrollbars();
     return true;
 }

@@ -546,6 +546,13 @@ TEST_F(LargeTextTest, ShortEditsShowWhatAWholeRepaintShows)
             {
                 WriteToPane(pane, typed);
                 length += static_cast<long>(typed.length());
+                // The edited paragraph sits right below the one before it, where a whole layout puts it.
+                wxRichTextParagraphLayoutBox* box = pane->GetFocusObject();
+                auto node = box->GetChildren().Find(box->GetParagraphAtPosition(at));
+                ASSERT_TRUE(node);
+                if (const auto previous = node->GetPrevious())
+                    EXPECT_EQ(node->GetData()->GetPosition().y,
+                              previous->GetData()->GetPosition().y + previous->GetData()->GetCachedSize().y);
                 const wxImage shown = Shown(pane);
                 pane->Refresh();
                 EXPECT_TRUE(SameImage(shown, Shown(pane))) << "typing \"" << typed << "\" left the screen different";
