@@ -551,8 +551,10 @@ TEST_F(LargeTextTest, ShortEditsShowWhatAWholeRepaintShows)
                 auto node = box->GetChildren().Find(box->GetParagraphAtPosition(at));
                 ASSERT_TRUE(node);
                 if (const auto previous = node->GetPrevious())
+                {
                     EXPECT_EQ(node->GetData()->GetPosition().y,
                               previous->GetData()->GetPosition().y + previous->GetData()->GetCachedSize().y);
+                }
                 const wxImage shown = Shown(pane);
                 pane->Refresh();
                 EXPECT_TRUE(SameImage(shown, Shown(pane))) << "typing \"" << typed << "\" left the screen different";
