@@ -8,6 +8,45 @@
 #include <wx/dcclient.h>
 #include <wx/time.h>
 
+wxBEGIN_EVENT_TABLE(RichTextPane, wxRichTextCtrl)
+    EVT_MOUSEWHEEL(RichTextPane::OnMouseWheel)
+wxEND_EVENT_TABLE()
+
+void RichTextPane::OnMouseWheel(wxMouseEvent& event)
+{
+    int unitX = 0, unitY = 0;
+    GetScrollPixelsPerUnit(&unitX, &unitY);
+    if (unitY <= 0 || event.IsPageScroll() || event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL ||
+        event.GetWheelDelta() <= 0)
+    {
+        event.Skip();
+        return;
+    }
+    wxFont font = GetDefaultStyle().GetFont();
+    if (!font.IsOk())
+        font = GetFont();
+    wxClientDC dc(this);
+    dc.SetFont(font);
+    // A line is as high as the text measures, which is what the layout stacks lines by.
+    wxCoord width = 0, height = 0;
+    dc.GetTextExtent(wxS("X"), &width, &height);
+    const int lineHeight = static_cast<int>(height * GetScale());
+    const int lines = std::max(1, event.GetLinesPerAction());
+    // The scroll units of that many lines of text, never fewer than one.
+    const int units = std::max(1, (lines * lineHeight + unitY / 2) / unitY);
+    // The toolkit would scroll by its own step when the event goes on (GTK), or by one scroll unit for
+    // each line (wx's scroll helper); the scrolling is done here instead.
+    m_wheelRotation += event.GetWheelRotation();
+    const int notches = m_wheelRotation / event.GetWheelDelta();
+    m_wheelRotation -= notches * event.GetWheelDelta();
+    if (notches != 0)
+    {
+        int x = 0, y = 0;
+        GetViewStart(&x, &y);
+        Scroll(-1, std::max(0, y - notches * units));
+    }
+}
+
 wxSize RichTextPane::GetDPI() const
 {
     const wxLongLong now = wxGetLocalTimeMillis();

@@ -22,6 +22,10 @@ public:
     // Here the paragraph is found by halving and asked alone, which gives the same place.
     void PositionCaret(wxRichTextParagraphLayoutBox* container = nullptr) override;
 
+    // A notch of the mouse wheel scrolls three lines of the pane's text, as other text views do; the
+    // control scrolls three of its scroll units, a third of a line or less.
+    void OnMouseWheel(wxMouseEvent& event);
+
     void Clear() override;
     void DoSetValue(const wxString& value, int flags = 0) override;
 
@@ -39,4 +43,7 @@ private:
     mutable wxSize m_dpi;
     mutable wxLongLong m_dpiAskedAt;
     std::vector<wxRichTextObjectList::compatibility_iterator> m_paragraphs;
+    int m_wheelRotation = 0;  // what the wheel turned short of a whole notch
+
+    wxDECLARE_EVENT_TABLE();
 };

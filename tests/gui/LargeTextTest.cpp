@@ -570,3 +570,43 @@ TEST_F(LargeTextTest, ShortEditsShowWhatAWholeRepaintShows)
         }
     }
 }
+
+// A notch of the mouse wheel scrolls three lines of each pane's text, whatever its font, and a notch
+// back returns to where it was.
+TEST_F(LargeTextTest, AWheelNotchScrollsThreeLinesOfText)
+{
+    for (wxRichTextCtrl* pane : {m_frame->m_origText, m_frame->m_transText})
+    {
+        SCOPED_TRACE(pane == m_frame->m_origText ? "left pane" : "right pane");
+        // One long paragraph, so that its lines stand apart by the font's line height alone.
+        WriteToPane(pane, Repeat(wxS("0x41"), 20000));
+        pane->LayoutContent();
+        // wxMSW sets the scroll bars up when the pane is painted.
+        pane->Refresh();
+        pane->Update();
+        DrainEvents(20);
+        pane->Scroll(0, 0);
+        DrainEvents(20);
+        const wxRichTextParagraph* paragraph = pane->GetFocusObject()->GetParagraphAtPosition(0);
+        ASSERT_TRUE(paragraph);
+        ASSERT_GT(paragraph->GetLines().size(), 4u);
+        const int threeLines = paragraph->GetLines()[3]->GetPosition().y - paragraph->GetLines()[0]->GetPosition().y;
+        int unitX = 1, unitY = 1;
+        pane->GetScrollPixelsPerUnit(&unitX, &unitY);
+
+        auto notch = [&](int rotation) {
+            wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+            wheel.SetEventObject(pane);
+            wheel.m_wheelRotation = rotation;
+            wheel.m_wheelDelta = 120;
+            wheel.m_linesPerAction = 3;
+            wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+            pane->GetEventHandler()->ProcessEvent(wheel);
+            DrainEvents(20);
+            return pane->GetViewStart().y * unitY;
+        };
+        const int down = notch(-120);
+        EXPECT_NEAR(down, threeLines, unitY);
+        EXPECT_EQ(notch(120), 0);
+    }
+}
