@@ -215,7 +215,6 @@ void AdoptParagraph(wxRichTextObjectList::compatibility_iterator node, wxRichTex
 // ones back to short text objects.
 void KeepObjectsShort(wxRichTextCtrl* pane, long from, long to)
 {
-    wxRichTextParagraphLayoutBox* box = pane->GetFocusObject();
     auto node = ParagraphNodeAt(pane, std::max(0L, from - 1));
     if (!node)
         return;
@@ -276,7 +275,6 @@ void KeepObjectsShort(wxRichTextCtrl* pane, long from, long to)
         long end = 0;
         made.first->CalculateRange(made.first->GetRange().GetStart(), end);
     }
-    (void)box;
     // The objects just made or shortened are measured anew: a new object may sit where one removed
     // since the last layout did, with a text as long.
     for (const auto& made : cut)
@@ -453,8 +451,8 @@ bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, cons
 // Lays the pane out after an edit at `from` made outside the control's own editing, places the caret
 // as the control's own edit would, and repaints from the line before the edit's to the bottom of the
 // window: lines above cannot change, and the line before only where a word moves back onto it.
-// `node` is the paragraph the edit changed, when it changed only one and nothing else waited to be
-// laid out.
+// `before` holds the paragraph the edit changed, when it changed only one and nothing else waited to
+// be laid out.
 void ShowEdit(wxRichTextCtrl* pane, long from, long caret, const SizesBefore& before, const wxRichTextRange& edited)
 {
     pane->SetCaretPosition(caret);
@@ -610,18 +608,20 @@ void RemoveFromPane(wxRichTextCtrl* pane, long from, long to)
     // A short removal inside one paragraph, its line end kept, changes only that paragraph: it is
     // made there, and the positions after it are numbered anew, rather than walking every paragraph.
     SizesBefore before = small ? TakeSizes(pane, from) : SizesBefore();
-    auto node = before.node;
-    // A paragraph left without text keeps an empty object of its look, which only the control's own
-    // removal makes.
-    if (node && (to - 1 >= node->GetData()->GetRange().GetEnd() ||
-                 (from == node->GetData()->GetRange().GetStart() && to == node->GetData()->GetRange().GetEnd())))
-        node = before.node = wxRichTextObjectList::compatibility_iterator();
-    const wxRichTextRange edited(std::max(0L, from - 1), from);
-    if (node)
+    if (before.node)
     {
-        node->GetData()->DeleteRange(wxRichTextRange(from, to - 1));
-        NumberFrom(pane, node);
-        node->GetData()->Invalidate(wxRichTextRange(from, from));
+        // A paragraph left without text keeps an empty object of its look, which only the control's
+        // own removal makes.
+        const wxRichTextRange paragraph = before.node->GetData()->GetRange();
+        if (to - 1 >= paragraph.GetEnd() || (from == paragraph.GetStart() && to == paragraph.GetEnd()))
+            before.node = wxRichTextObjectList::compatibility_iterator();
+    }
+    const wxRichTextRange edited(std::max(0L, from - 1), from);
+    if (before.node)
+    {
+        before.node->GetData()->DeleteRange(wxRichTextRange(from, to - 1));
+        NumberFrom(pane, before.node);
+        before.node->GetData()->Invalidate(wxRichTextRange(from, from));
         pane->GetBuffer().DoInvalidate(edited);
     }
     else

@@ -339,17 +339,7 @@ TEST_F(FrameTest, AcceleratorsSendTheMenuCommands)
     // Where the focus rests makes no difference (tested with the typing); here it is on a button.
     m_frame->m_clearButton->SetFocus();
     DrainEvents(100);
-    const struct
-    {
-        int key;
-        int modifiers;
-        int id;
-    } keys[] = {
-        {'T', wxMOD_CONTROL, ID_LOAD_TABLE},   {'O', wxMOD_CONTROL, ID_LOAD_SOURCE},
-        {'S', wxMOD_CONTROL, ID_SAVE_TRANSLATION}, {'V', wxMOD_ALT, ID_PASTE},
-        {'A', wxMOD_CONTROL, ID_SELECT_ALL},   {WXK_F4, wxMOD_ALT, ID_EXIT},
-    };
-    for (const auto& key : keys)
+    for (const MenuShortcut& key : kMenuShortcuts)
     {
         SCOPED_TRACE(key.id);
         seen.clear();

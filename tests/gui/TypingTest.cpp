@@ -583,24 +583,14 @@ TEST_F(TypingTest, MenuShortcutsRunTheirCommandAndConvertNothing)
     std::vector<int> seen;
     // The commands are only recorded: what each does is tested on its own, and Alt-F4 would close the window.
     auto record = [&seen](wxCommandEvent& event) { seen.push_back(event.GetId()); };
-    for (int id : {ID_LOAD_TABLE, ID_LOAD_SOURCE, ID_SAVE_TRANSLATION, ID_PASTE, ID_SELECT_ALL, ID_EXIT})
-        m_frame->Bind(wxEVT_MENU, record, id);
-    const struct
-    {
-        int key;
-        int modifiers;
-        int id;
-    } shortcuts[] = {
-        {'T', wxMOD_CONTROL, ID_LOAD_TABLE},       {'O', wxMOD_CONTROL, ID_LOAD_SOURCE},
-        {'S', wxMOD_CONTROL, ID_SAVE_TRANSLATION}, {'V', wxMOD_ALT, ID_PASTE},
-        {'A', wxMOD_CONTROL, ID_SELECT_ALL},       {WXK_F4, wxMOD_ALT, ID_EXIT},
-    };
+    for (const MenuShortcut& shortcut : kMenuShortcuts)
+        m_frame->Bind(wxEVT_MENU, record, shortcut.id);
     Type("ab");
     for (wxWindow* focus : {static_cast<wxWindow*>(m_frame->m_origText), static_cast<wxWindow*>(m_frame->m_transText),
                             static_cast<wxWindow*>(m_frame->m_prefixText),
                             static_cast<wxWindow*>(m_frame->m_clearButton)})
     {
-        for (const auto& shortcut : shortcuts)
+        for (const MenuShortcut& shortcut : kMenuShortcuts)
         {
             SCOPED_TRACE(testing::Message() << U8(focus->GetClassInfo()->GetClassName()) << " command "
                                             << shortcut.id);

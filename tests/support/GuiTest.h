@@ -21,6 +21,19 @@
 #include "MyApp.h"
 #include "ProgramBody.h"
 
+// The menus' keyboard shortcuts, each with the command it runs.
+struct MenuShortcut
+{
+    int key;
+    int modifiers;
+    int id;
+};
+inline const MenuShortcut kMenuShortcuts[] = {
+    {'T', wxMOD_CONTROL, ID_LOAD_TABLE},       {'O', wxMOD_CONTROL, ID_LOAD_SOURCE},
+    {'S', wxMOD_CONTROL, ID_SAVE_TRANSLATION}, {'V', wxMOD_ALT, ID_PASTE},
+    {'A', wxMOD_CONTROL, ID_SELECT_ALL},       {WXK_F4, wxMOD_ALT, ID_EXIT},
+};
+
 class TestModalHook : public wxTestingModalHook
 {
 public:
