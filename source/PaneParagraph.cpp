@@ -1,6 +1,8 @@
 // Line layout of a pane's paragraphs over remembered text measurements.
 #include "PaneParagraph.h"
 
+#include "CharacterWidths.h"
+
 #include <algorithm>
 
 #include <wx/dc.h>
@@ -417,17 +419,24 @@ bool PaneParagraph::MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, c
                            (!measure.hasTab || measure.relativeX == width);
         if (!known)
         {
-            wxArrayInt extents;
             wxSize size;
             int descent = 0;
-            if (!object->GetRangeSize(object->GetRange(), size, descent, dc, context,
-                                      wxRICHTEXT_UNFORMATTED | wxRICHTEXT_CACHE_SIZE,
-                                      wxPoint(rect.x + width, rect.y), parentRect.GetSize(), &extents) ||
-                extents.size() != text.length())
+            int height = 0;
+            if (effects == 0 && CharacterWidths::Extents(dc, font, text, measure.extents, height, descent))
+                size = wxSize(measure.extents.back(), height);
+            else
             {
-                m_measures.clear();
-                m_pieces.clear();
-                return false;
+                wxArrayInt extents;
+                if (!object->GetRangeSize(object->GetRange(), size, descent, dc, context,
+                                          wxRICHTEXT_UNFORMATTED | wxRICHTEXT_CACHE_SIZE,
+                                          wxPoint(rect.x + width, rect.y), parentRect.GetSize(), &extents) ||
+                    extents.size() != text.length())
+                {
+                    m_measures.clear();
+                    m_pieces.clear();
+                    return false;
+                }
+                measure.extents.assign(extents.begin(), extents.end());
             }
             measure.length = text.length();
             measure.font = font;
@@ -439,7 +448,6 @@ bool PaneParagraph::MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, c
             measure.hasBreak = text.find(wxRichTextLineBreakChar) != wxString::npos;
             measure.size = size;
             measure.descent = descent;
-            measure.extents.assign(extents.begin(), extents.end());
             measure.extentsGrow = std::is_sorted(measure.extents.begin(), measure.extents.end()) &&
                                   (measure.extents.empty() || measure.extents.front() >= 0);
         }

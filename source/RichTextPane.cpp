@@ -2,6 +2,8 @@
 // the caret, and the screen resolution asked at most once a second.
 #include "RichTextPane.h"
 
+#include "CharacterWidths.h"
+
 #include <algorithm>
 
 #include <wx/caret.h>
@@ -10,7 +12,14 @@
 
 wxBEGIN_EVENT_TABLE(RichTextPane, wxRichTextCtrl)
     EVT_MOUSEWHEEL(RichTextPane::OnMouseWheel)
+    EVT_DPI_CHANGED(RichTextPane::OnDpiChanged)
 wxEND_EVENT_TABLE()
+
+void RichTextPane::OnDpiChanged(wxDPIChangedEvent& event)
+{
+    CharacterWidths::Forget();
+    event.Skip();
+}
 
 void RichTextPane::OnMouseWheel(wxMouseEvent& event)
 {

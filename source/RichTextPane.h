@@ -26,6 +26,9 @@ public:
     // control scrolls three of its scroll units, a third of a line or less.
     void OnMouseWheel(wxMouseEvent& event);
 
+    // A font keeps its name on a screen of another resolution but not its widths in pixels.
+    void OnDpiChanged(wxDPIChangedEvent& event);
+
     void Clear() override;
     void DoSetValue(const wxString& value, int flags = 0) override;
 
