@@ -150,6 +150,18 @@ bool PaneParagraph::Draw(wxDC& dc, wxRichTextDrawingContext& context, const wxRi
     // Glyphs may reach a little past their objects' advance widths.
     const int slack = 32;
     const long shift = GetRange().GetStart() - m_piecesStart;
+    // The layout measures a tab from where it stands in the unbroken paragraph, the drawing from where
+    // it stands on its line, up to the next tab stop: a line that holds one may be drawn wider than
+    // it was laid out, on every platform.
+    auto holdsTab = [&](const wxRichTextRange& lineRange) {
+        for (size_t i = PieceAt(lineRange.GetStart() - shift, 0);
+             i < m_pieces.size() && m_pieces[i].start + shift <= lineRange.GetEnd(); ++i)
+        {
+            if (m_pieces[i].measure->hasTab)
+                return true;
+        }
+        return false;
+    };
     for (auto it = first; it != last; ++it)
     {
         const wxRichTextLine* line = *it;
@@ -157,7 +169,7 @@ bool PaneParagraph::Draw(wxDC& dc, wxRichTextDrawingContext& context, const wxRi
         if (lineRange.IsOutside(range))
             continue;
         wxPoint objectPosition = line->GetPosition() + GetPosition();
-        if (objectPosition.x + line->GetSize().x + slack < rect.x)
+        if (objectPosition.x + line->GetSize().x + slack < rect.x && !holdsTab(lineRange))
             continue;
         for (size_t i = PieceAt(lineRange.GetStart() - shift, 0); i < m_pieces.size(); ++i)
         {

@@ -57,6 +57,24 @@ ObjectCensus CountObjects(wxRichTextCtrl* pane)
     return census;
 }
 
+// Lays a control out at the width it keeps. wxMSW shows or hides a scroll bar inside the layout that
+// asks for it and sends the size event at once; the control then drops the layout it has just made or,
+// past 20,000 characters, lays out only what is in view and leaves the rest to its idle handler, 50 ms
+// later, which also scrolls back to where the window was at the resize. wxGTK sends the event later,
+// through the event loop. A layout read before the control has settled is one of the wrong width.
+void LayOutSettled(wxRichTextCtrl* pane)
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        const wxSize client = pane->GetClientSize();
+        pane->ForceDelayedLayout();
+        pane->LayoutContent();
+        if (pane->GetClientSize() == client && !pane->GetFullLayoutRequired() && !pane->GetBuffer().IsDirty())
+            return;
+    }
+    ADD_FAILURE() << "the control's layout did not settle";
+}
+
 // What a pane holds once it has been laid out and painted, when the control merges what it can.
 ObjectCensus SettledCensus(wxRichTextCtrl* pane)
 {
@@ -293,9 +311,6 @@ TEST_F(LargeTextTest, BackspaceTakesBackAcrossALongText)
     ExpectShortObjects(m_frame->m_transText, Repeat(wxS("0x61"), count - 2));
 }
 
-// Under Wine a line with tabs broke differently from the library's own paragraph in this comparison,
-// not yet explained; until it is, the comparison runs on wxGTK only.
-#ifdef __WXGTK__
 // The panes' paragraphs break lines as the control's own paragraphs do: the same text, as the same
 // objects, laid out by the library in a second control of the same size must give the same lines.
 
@@ -315,6 +330,39 @@ TEST_F(LargeTextTest, LinesBreakAsTheLibraryBreaksThem)
         {"tabs and a long word",
          [](wxRichTextCtrl* p) {
              WriteToPane(p, Repeat(wxS("a\tbb\tccc "), 700) + Repeat(wxS("w"), 3000) + Repeat(wxS(" x"), 900));
+         }},
+        // A tab's width depends on where it starts: a tab at a line's start, tabs in a row, tabs past
+        // the last of the twenty default tab stops (10 mm apart), lines broken at a tab.
+        {"lines with tabs",
+         [](wxRichTextCtrl* p) {
+             WriteToPane(p, Repeat(wxS("\tone\t\ttwo three\tfour\n") + Repeat(wxS("\t"), 30) + wxS("x\n") +
+                                       Repeat(wxS("word\t"), 40) + wxS("\n"),
+                                   20));
+         }},
+        // Laid out narrower first: the lines are made anew from the kept measures.
+        {"tabs laid out at another width first",
+         [](wxRichTextCtrl* p) {
+             WriteToPane(p, Repeat(wxS("\tone\t\ttwo three\tfour "), 300));
+             p->SetSize(wxSize(250, 400));
+             LayOutSettled(p);
+             p->SetSize(wxSize(390, 400));
+         }},
+        // An edit before a tab moves it: its object must be measured again.
+        {"tabs moved by edits",
+         [](wxRichTextCtrl* p) {
+             WriteToPane(p, Repeat(wxS("0x41\t0x42 "), 600));
+             p->LayoutContent();
+             for (long at : {3L, 2000L, 5000L})
+             {
+                 p->SetInsertionPoint(at);
+                 WriteToPane(p, wxS("0xFF"));
+                 p->LayoutContent();
+                 RemoveFromPane(p, at, at + 3);
+                 p->LayoutContent();
+             }
+             p->SetInsertionPointEnd();
+             for (int i = 0; i < 200; ++i)
+                 WriteToPane(p, i % 5 ? wxS("0x4") : wxS("\t"));
          }},
         {"Cyrillic lines", [](wxRichTextCtrl* p) { WriteToPane(p, Repeat(wxS("съешь же ещё этих булок\n"), 300)); }},
         {"two sizes",
@@ -367,13 +415,16 @@ TEST_F(LargeTextTest, LinesBreakAsTheLibraryBreaksThem)
                                         wxSize(390, 400), wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
         auto* library = new wxRichTextCtrl(m_frame->m_panesPanel, wxID_ANY, wxEmptyString, wxPoint(0, 0),
                                            wxSize(390, 400), wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
+        // Both at one width all along: a scroll bar that comes and goes with the text would change it,
+        // on wxGTK at moments of the toolkit's choosing.
         for (wxRichTextCtrl* pane : {ours, library})
         {
             pane->SetFont(roman);
             pane->SetEditable(false);
+            pane->EnableVerticalScrollbar(false);
         }
         c.fill(ours);
-        ours->LayoutContent();
+        LayOutSettled(ours);
         DrainEvents(20);
 
         // The same objects, in the library's own paragraphs.
@@ -383,9 +434,9 @@ TEST_F(LargeTextTest, LinesBreakAsTheLibraryBreaksThem)
             copy.AppendChild(static_cast<wxRichTextParagraph*>(p)->wxRichTextParagraph::Clone());
         copy.UpdateRanges();
         copy.Invalidate(wxRICHTEXT_ALL);
-        library->LayoutContent();
-
-        ours->LayoutContent();
+        LayOutSettled(library);
+        LayOutSettled(ours);
+        ASSERT_EQ(ours->GetClientSize(), library->GetClientSize());
 
         const wxRichTextObjectList& mine = ours->GetBuffer().GetChildren();
         const wxRichTextObjectList& theirs = copy.GetChildren();
@@ -418,14 +469,34 @@ TEST_F(LargeTextTest, LinesBreakAsTheLibraryBreaksThem)
         }
         EXPECT_EQ(quick, static_cast<int>(mine.GetCount())) << "some paragraphs were laid out by the library";
 
+        // Carets at and after tabs, near the start and past the middle, where there are any; a
+        // selection from the first tab on.
+        const long last = ours->GetLastPosition();
+        std::vector<long> positions = {-1L, 0L, 1L, last / 3, last / 2, last - 1, last};
+        const wxString value = ours->GetValue();
+        long selectedFrom = last / 3;
+        for (size_t from : {size_t(0), value.length() / 2})
+        {
+            const size_t tab = value.find(wxS('\t'), from);
+            if (tab == wxString::npos)
+                continue;
+            positions.insert(positions.end(), {static_cast<long>(tab), static_cast<long>(tab) + 1});
+            if (from == 0)
+                selectedFrom = static_cast<long>(tab);
+        }
+        const wxRichTextRange selected(selectedFrom, last / 2);
+
         // Drawn and with the caret placed as the library's own paragraphs are: the whole window, and
-        // the parts of it that a blinking caret and a fading scroll bar ask to be drawn again.
+        // the parts of it that a blinking caret and a fading scroll bar ask to be drawn again, with
+        // and without a selection.
         const int height = ours->GetBuffer().GetCachedSize().y;
         const wxRect areas[] = {{0, 0, 390, 300}, {150, 40, 2, 22}, {384, 0, 6, 300}, {0, 100, 390, 25}};
         for (int y : {0, height / 2, std::max(0, height - 300)})
+        for (bool withSelection : {false, true})
         for (const wxRect& area : areas)
         {
-            SCOPED_TRACE(testing::Message() << "drawn from y " << y << ", area x " << area.x << " width " << area.width);
+            SCOPED_TRACE(testing::Message() << "drawn from y " << y << ", area x " << area.x << " width " << area.width
+                                            << (withSelection ? ", with a selection" : ""));
             wxImage drawn[2];
             int which = 0;
             for (wxRichTextCtrl* pane : {ours, library})
@@ -437,7 +508,9 @@ TEST_F(LargeTextTest, LinesBreakAsTheLibraryBreaksThem)
                 dc.SetDeviceOrigin(0, -y);
                 dc.SetClippingRegion(area.x, area.y + y, area.width, area.height);
                 wxRichTextDrawingContext context(&pane->GetBuffer());
-                pane->GetBuffer().Draw(dc, context, pane->GetBuffer().GetOwnRange(), pane->GetSelection(),
+                const wxRichTextSelection selection =
+                    withSelection ? wxRichTextSelection(selected, &pane->GetBuffer()) : wxRichTextSelection();
+                pane->GetBuffer().Draw(dc, context, pane->GetBuffer().GetOwnRange(), selection,
                                        wxRect(area.x, area.y + y, area.width, area.height), 0, 0);
                 dc.DestroyClippingRegion();
                 dc.SelectObject(wxNullBitmap);
@@ -454,8 +527,7 @@ TEST_F(LargeTextTest, LinesBreakAsTheLibraryBreaksThem)
         }
         wxClientDC dcOurs(ours), dcLibrary(library);
         wxRichTextDrawingContext contextOurs(&ours->GetBuffer()), contextLibrary(&copy);
-        const long last = ours->GetLastPosition();
-        for (long index : {-1L, 0L, 1L, last / 3, last / 2, last - 1, last})
+        for (long index : positions)
         {
             for (bool lineStart : {false, true})
             {
@@ -473,7 +545,6 @@ TEST_F(LargeTextTest, LinesBreakAsTheLibraryBreaksThem)
         library->Destroy();
     }
 }
-#endif
 
 namespace
 {
@@ -500,7 +571,8 @@ bool SameImage(const wxImage& a, const wxImage& b)
 
 // Short edits repaint only part of a pane; what the pane then shows must be what painting all of it
 // shows, wherever the edit is and whatever it moves: in a short line, at the end and in the middle of
-// a long paragraph where every line after the edit moves, and where a word moves back a line.
+// a long paragraph where every line after the edit moves, where a word moves back a line, and where
+// tabs move.
 TEST_F(LargeTextTest, ShortEditsShowWhatAWholeRepaintShows)
 {
     const struct
@@ -511,6 +583,8 @@ TEST_F(LargeTextTest, ShortEditsShowWhatAWholeRepaintShows)
         {"short lines", Repeat(wxS("lorem ipsum\n"), 300)},
         {"hex without spaces", Repeat(wxS("0x41"), 9000)},
         {"words", Repeat(wxS("lorem ipsum dolor sit amet consectetur "), 600)},
+        // Every tab after an edit moves, and may change its width.
+        {"tabs", Repeat(wxS("0x41\t0x42 \t"), 1500)},
     };
     wxRichTextCtrl* pane = m_frame->m_transText;
     for (const auto& c : cases)
@@ -524,7 +598,7 @@ TEST_F(LargeTextTest, ShortEditsShowWhatAWholeRepaintShows)
             SCOPED_TRACE(testing::Message() << "at " << at);
             pane->SetInsertionPoint(at);
             // The edit's line in the middle of the window, where all of its effects show.
-            pane->LayoutContent();
+            LayOutSettled(pane);
             const wxRichTextLine* line = pane->GetFocusObject()->GetLineAtPosition(std::max(0L, at - 1));
             ASSERT_TRUE(line);
             int unitX = 1, unitY = 1;
@@ -533,13 +607,9 @@ TEST_F(LargeTextTest, ShortEditsShowWhatAWholeRepaintShows)
             pane->Scroll(0, std::max(0, middle) / std::max(1, unitY));
             pane->GetCaret()->Hide();
             Shown(pane);
-#ifdef __WXGTK__
-            // Under Wine the window does not scroll as far as the last lines here; what is shown must
-            // still be what a whole repaint shows.
             ASSERT_LT(pane->GetFirstVisiblePoint().y, line->GetAbsolutePosition().y);
             ASSERT_GT(pane->GetFirstVisiblePoint().y + pane->GetClientSize().y,
                       line->GetAbsolutePosition().y + line->GetSize().y);
-#endif
             const wxString edits[] = {wxS("0x42"), wxS("x y"), wxS("WWWWWWWWWWWW")};
             long length = 0;
             for (const wxString& typed : edits)
