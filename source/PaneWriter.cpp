@@ -566,14 +566,24 @@ void WriteToPane(wxRichTextCtrl* pane, const wxString& text)
     // single write would have put its text only when the batch does not end with a line end: after
     // one, the control leaves the insertion point before the paragraph it made. So batches end just
     // before a line end, and never inside a CR LF pair or a surrogate pair.
+    //
+    // Each batch also costs the control a few walks over all of the pane's paragraphs, so a batch is
+    // at least a sixteenth of the pane's text by then: the walks then add up to a few times the
+    // text, not to its square over the batch length.
+    const size_t paneLength = static_cast<size_t>(std::max(0L, pane->GetLastPosition()));
     for (size_t at = 0; at < text.length();)
     {
+        const size_t batch = std::max(kWriteBatchLength, (paneLength + at) / 16);
         size_t end = text.length();
-        if (at + kWriteBatchLength < text.length())
+        if (at + batch < text.length())
         {
-            end = text.rfind(wxS('\n'), at + kWriteBatchLength);
-            if (end == wxString::npos || end <= at + kWriteBatchLength / 2)
-                end = at + kWriteBatchLength;
+            // The last line end of the batch's second half; a search back to the text's start would
+            // read all of a text without line ends for each batch.
+            end = at + batch;
+            while (end > at + batch / 2 && text[end] != wxS('\n'))
+                --end;
+            if (text[end] != wxS('\n'))
+                end = at + batch;
             auto splits = [&](size_t i) {
                 return !(text[i - 1] == wxS('\r') || text[i - 1] == wxS('\n') || IsLowSurrogate(text[i]));
             };
