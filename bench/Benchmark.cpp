@@ -1,7 +1,8 @@
 // The large-text benchmark: drives the real main window through loads, paste, typing, mirroring,
 // saving and idling, and prints one line of figures per case, with the per-character reference measured
-// in the same run. Run it with `bash scripts/bench.sh` (it needs an X display; the script uses Xvfb);
-// naming parts on the command line runs only those (see main).
+// in the same run. Run it with `bash scripts/bench.sh` (it needs an X display; the script uses Xvfb), or
+// the Windows build under Wine with `bash scripts/build-windows --bench`; naming parts on the command
+// line runs only those (see main).
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -362,6 +363,13 @@ void MeasureTyping(const wxString& folder, bool lineBreaks)
     }
 }
 
+// The line end a saved translation ends with; the pane's text here has none of its own.
+#ifdef _WIN32
+constexpr size_t kSavedLineEnd = 2;
+#else
+constexpr size_t kSavedLineEnd = 1;
+#endif
+
 // 1 M entries, select all in the left pane and one idle pass, then saving the 4 M characters this
 // gives the right pane, then five seconds of idling with them shown.
 void MeasureMillion(const wxString& folder)
@@ -401,9 +409,10 @@ void MeasureMillion(const wxString& folder)
     SendMenu(frame, ID_SAVE_TRANSLATION, saved);
     Settle(frame);
     const double save = Seconds(start);
+    const bool whole = wxFileName::GetSize(saved) == wxULongLong(chars + kSavedLineEnd);
     std::printf("%-40s %10zu %9.3f %9s %9.3f %10.3f %9s %8.0f  %s\n", "save the translation", chars, save, "-", save,
                 save / static_cast<double>(chars) * 1e6, "-", PeakMegabytes(),
-                wxFileName::GetSize(saved) == wxULongLong(chars + 1) ? "" : "(the file is not the pane's text!)");
+                whole ? "" : "(the file is not the pane's text!)");
 
     // Idle with the big pane shown and focused, so that its caret blinks. Right after the scroll,
     // GTK's scroll bar shows and fades out over about two seconds, repainting the pane's edge at
@@ -612,6 +621,7 @@ public:
         XTestFakeKeyEvent(m_display, code, False, CurrentTime);
         XFlush(m_display);
 #else
+        // On Windows the simulator sends the key through SendInput, as the keyboard driver does.
         m_simulator->Char(key);
 #endif
     }
@@ -625,6 +635,15 @@ public:
         XTestFakeButtonEvent(m_display, 5, True, CurrentTime);
         XTestFakeButtonEvent(m_display, 5, False, CurrentTime);
         XFlush(m_display);
+#elif defined(__WXMSW__)
+        (void)pane;
+        // The simulator has no wheel; SendInput is what it uses for its keys and moves, and what a
+        // mouse driver's notch goes through.
+        INPUT notch{};
+        notch.type = INPUT_MOUSE;
+        notch.mi.dwFlags = MOUSEEVENTF_WHEEL;
+        notch.mi.mouseData = static_cast<DWORD>(-WHEEL_DELTA);
+        SendInput(1, &notch, sizeof(notch));
 #else
         // The simulator has no wheel; the event the system's notch makes goes to the pane directly.
         wxMouseEvent event(wxEVT_MOUSEWHEEL);
@@ -645,6 +664,8 @@ public:
     {
 #ifdef __WXGTK__
         return wxS("X button 5 through XTest");
+#elif defined(__WXMSW__)
+        return wxS("WHEEL_DELTA down through SendInput");
 #else
         return wxS("wxEVT_MOUSEWHEEL sent to the pane, not real input");
 #endif
@@ -847,8 +868,13 @@ int main(int argc, char** argv)
     // Arguments: the names of the parts to run (reference, load, big, paste, typing, million, cycle); all by
     // default. Without the reference there are no ratios. They are the benchmark's own: wx sees none.
     std::vector<std::string> parts(argv + 1, argv + argc);
-    // Each line as soon as it is measured, also into a file or a pipe.
+    // Each line as soon as it is measured, also into a file or a pipe. Windows' C library has no line
+    // buffering (it buffers fully instead), so there every printf goes out at once.
+#ifdef _WIN32
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+#else
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+#endif
     int wxArgc = 1;
     if (!wxEntryStart(wxArgc, argv))
     {

@@ -91,17 +91,31 @@ make_source() {
     ' "$size" "$short" "$breaks"
 }
 
-# Xvfb of our own, so that nothing else moves the pointer.
-display_number=${OUTSIDE_DISPLAY:-$((90 + RANDOM % 100))}
+# Xvfb of our own, so that nothing else moves the pointer. A display that is taken would leave us
+# typing into another X server's windows, so a free one is chosen and the server must be ours.
+display_number=${OUTSIDE_DISPLAY:-}
+if [ -z "$display_number" ]; then
+    display_number=$((90 + RANDOM % 100))
+    while [ -e "/tmp/.X$display_number-lock" ]; do display_number=$((display_number + 1)); done
+fi
 Xvfb ":$display_number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 export DISPLAY=":$display_number"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+kill -0 "${pids[-1]}" 2>/dev/null || { echo "Xvfb could not start on :$display_number" >&2; exit 1; }
 
+# A prefix of its own: its server serves this measurement alone (the end of the run stops it), and no
+# other program takes the foreground or the pointer. Wine takes the code page 1251 from the locale.
 prefix=${WINEPREFIX:-$HOME/.wine-tabloom-outside}
 if [ $wine -eq 1 ]; then
     export WINEPREFIX=$prefix WINEDEBUG=-all LC_ALL=ru_RU.UTF-8
     [ -d "$prefix" ] || wineboot -i >/dev/null 2>&1
+    # Xvfb has no window manager, and Wine waits up to two seconds for one to acknowledge every window
+    # it hides, the open dialog among them; unmanaged windows skip that wait, as in the tests' prefix.
+    if ! grep -q '^"Managed"="N"' "$prefix/user.reg" 2>/dev/null; then
+        wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null
+        wineserver -w
+    fi
 fi
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
@@ -122,9 +136,14 @@ start_program() {
     pids+=($!)
     cd "$REPO"
     window=$(xdotool search --sync --onlyvisible --name '^Tabloom$' | head -1)
-    # Under Wine the process that draws is tabloom.exe itself, not the wine loader started above.
+    # Under Wine the process that draws is tabloom.exe itself, not the wine loader started above; of
+    # the tabloom.exe processes on the machine, the one in this prefix.
     if [ $wine -eq 1 ]; then
-        pid=$(pgrep -n -f 'tabloom\.exe')
+        pid=
+        for p in $(pgrep -f 'tabloom\.exe'); do
+            if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix"; then pid=$p; fi
+        done
+        [ -n "$pid" ] || { echo "no tabloom.exe process in $prefix" >&2; exit 1; }
     else
         pid=${pids[-1]}
     fi
