@@ -225,8 +225,8 @@ Reference MeasureReference(const wxString& folder)
     return reference;
 }
 
-void MeasureLoad(const Reference& reference, const wxString& folder, const wxString& table, size_t size,
-                 bool lineBreaks, bool tableMode)
+double MeasureLoad(const Reference& reference, const wxString& folder, const wxString& table, size_t size,
+                   bool lineBreaks, bool tableMode)
 {
     const wxString source = WriteSource(folder, size, lineBreaks);
     QuarnelFrame* frame = NewFrame();
@@ -253,23 +253,27 @@ void MeasureLoad(const Reference& reference, const wxString& folder, const wxStr
                                                          : wxString::Format(wxS("%zu KB"), size / 1000),
                                      lineBreaks ? wxS("lines") : wxS("no breaks"), tableMode ? wxS("table") : wxS("hex"));
     wxString target;
-    if (size >= 1024 * 1024)
+    if (size == 1024 * 1024)
         target = wxString::Format(wxS("<3 s and >=500x: %s; peak <500 MB: %s"),
                                   total < 3 && ratio >= 500 ? wxS("met") : wxS("NOT MET"),
                                   PeakMegabytes() < 500 ? wxS("met") : wxS("NOT MET"));
     std::printf("%-40s %10zu %9.3f %9.3f %9.3f %10.2f %9.0f %8.0f  %s%s\n", name.utf8_string().c_str(), size, fill,
                 scroll, total, perChar * 1e6, ratio, PeakMegabytes(), target.utf8_string().c_str(),
                 ok ? "" : "  (history does not match the file!)");
+    return total;
 }
 
-void MeasurePaste(const Reference& reference)
+double MeasurePaste(const Reference& reference, size_t size)
 {
     QuarnelFrame* frame = NewFrame();
-    const size_t size = 100000;
     const std::string narrow = MakeSource(size, true);
     wxString text;
+    text.reserve(narrow.size());
     for (char byte : narrow)
-        text += byte == '\r' ? wxString() : WidenByte(byte);
+    {
+        if (byte != '\r')
+            text += WidenByte(byte);
+    }
     while (text.length() < size)
         text += wxS("x");
     {
@@ -281,9 +285,31 @@ void MeasurePaste(const Reference& reference)
     Settle(frame);
     const double total = Seconds(start);
     const double perChar = total / static_cast<double>(size);
-    std::printf("%-40s %10zu %9.3f %9s %9.3f %10.2f %9.0f %8.0f  %s\n", "paste 100,000 chars", size, total, "-", total,
-                perChar * 1e6, reference.perChar / perChar, PeakMegabytes(),
+    const wxString name = size >= 1024 * 1024 ? wxString::Format(wxS("paste %zu MiB"), size / (1024 * 1024))
+                                              : wxString::Format(wxS("paste %zu chars"), size);
+    std::printf("%-40s %10zu %9.3f %9s %9.3f %10.2f %9.0f %8.0f  %s\n", name.utf8_string().c_str(), size, total, "-",
+                total, perChar * 1e6, reference.perChar / perChar, PeakMegabytes(),
                 frame->m_history.size() == size ? "" : "(the paste did not arrive whole)");
+    return total;
+}
+
+// A text ten times as long must take at most twelve times as long.
+void PrintGrowth(const char* name, double one, double ten)
+{
+    const double ratio = one > 0 ? ten / one : 0;
+    std::printf("%-40s %10s %9s %9s %9.3f %10s %9s %8.0f  10 MiB within 12x of 1 MiB: %s (%.1fx)\n", name, "-", "-",
+                "-", ten, "-", "-", PeakMegabytes(), ratio <= 12 ? "met" : "NOT MET", ratio);
+}
+
+// Ten mebibytes, loaded and pasted, against one: opt-in by name, as they take minutes.
+void MeasureTen(const Reference& reference, const wxString& folder, const wxString& table)
+{
+    const double loadOne = MeasureLoad(reference, folder, table, 1024 * 1024, true, false);
+    const double loadTen = MeasureLoad(reference, folder, table, 10 * 1024 * 1024, true, false);
+    PrintGrowth("load growth, lines hex", loadOne, loadTen);
+    const double pasteOne = MeasurePaste(reference, 1024 * 1024);
+    const double pasteTen = MeasurePaste(reference, 10 * 1024 * 1024);
+    PrintGrowth("paste growth", pasteOne, pasteTen);
 }
 
 void SendKey(QuarnelFrame* frame, int key)
@@ -865,8 +891,9 @@ void MeasureCycle(const wxString& folder, const wxString& table)
 
 int main(int argc, char** argv)
 {
-    // Arguments: the names of the parts to run (reference, load, big, paste, typing, million, cycle); all by
-    // default. Without the reference there are no ratios. They are the benchmark's own: wx sees none.
+    // Arguments: the names of the parts to run (reference, load, big, paste, typing, million, cycle, and ten,
+    // which only runs when named); all but ten by default. Without the reference there are no ratios.
+    // They are the benchmark's own: wx sees none.
     std::vector<std::string> parts(argv + 1, argv + argc);
     // Each line as soon as it is measured, also into a file or a pipe. Windows' C library has no line
     // buffering (it buffers fully instead), so there every printf goes out at once.
@@ -910,7 +937,7 @@ int main(int argc, char** argv)
         if (!wanted("load") && wanted("big"))
             MeasureLoad(reference, folder, table, 1024 * 1024, true, false);
         if (wanted("paste"))
-            MeasurePaste(reference);
+            MeasurePaste(reference, 100000);
         if (wanted("typing"))
         {
             MeasureTyping(folder, false);
@@ -920,6 +947,9 @@ int main(int argc, char** argv)
             MeasureMillion(folder);
         if (wanted("cycle"))
             MeasureCycle(folder, table);
+        // Not in a run of every part: it takes minutes.
+        if (std::find(parts.begin(), parts.end(), "ten") != parts.end())
+            MeasureTen(reference, folder, table);
         std::fflush(stdout);
     }
 
