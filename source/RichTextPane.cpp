@@ -21,6 +21,12 @@ void RichTextPane::OnDpiChanged(wxDPIChangedEvent& event)
     event.Skip();
 }
 
+void RichTextPane::ScrollWindow(int dx, int dy, const wxRect* rect)
+{
+    wxRichTextCtrl::ScrollWindow(dx, dy, rect);
+    Refresh(false);
+}
+
 void RichTextPane::OnMouseWheel(wxMouseEvent& event)
 {
     int unitX = 0, unitY = 0;

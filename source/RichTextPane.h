@@ -29,6 +29,12 @@ public:
     // A font keeps its name on a screen of another resolution but not its widths in pixels.
     void OnDpiChanged(wxDPIChangedEvent& event);
 
+    // Scrolling repaints the whole pane. wxMSW moves what was shown and paints only what comes into
+    // view, and under Wine (the only Windows the tests have) that left a band of blank pixels across
+    // the lines at the seam after every wheel notch; wxGTK repaints the whole pane anyway, and the
+    // pane draws only the lines on the screen, so a whole repaint costs little.
+    void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
+
     void Clear() override;
     void DoSetValue(const wxString& value, int flags = 0) override;
 

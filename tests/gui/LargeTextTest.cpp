@@ -643,7 +643,7 @@ TEST_F(LargeTextTest, ShortEditsShowWhatAWholeRepaintShows)
 
 // A notch of the mouse wheel scrolls three lines of each pane's text, whatever its font, and a notch
 // back returns to where it was.
-TEST_F(LargeTextTest, AWheelNotchScrollsThreeLinesOfText)
+TEST_F(LargeTextTest, AWheelNotchScrollsThreeLinesOfTextAndShowsThemWhole)
 {
     for (wxRichTextCtrl* pane : {m_frame->m_origText, m_frame->m_transText})
     {
@@ -675,8 +675,17 @@ TEST_F(LargeTextTest, AWheelNotchScrollsThreeLinesOfText)
             DrainEvents(20);
             return pane->GetViewStart().y * unitY;
         };
+        pane->GetCaret()->Hide();
         const int down = notch(-120);
         EXPECT_NEAR(down, threeLines, unitY);
+        // The toolkit may move what was shown and paint only what comes into view; the seam must not show.
+        const wxImage scrolled = Shown(pane);
+        pane->Refresh();
+        EXPECT_TRUE(SameImage(scrolled, Shown(pane))) << "a notch down left the screen unlike a whole repaint";
         EXPECT_EQ(notch(120), 0);
+        const wxImage back = Shown(pane);
+        pane->Refresh();
+        EXPECT_TRUE(SameImage(back, Shown(pane))) << "a notch up left the screen unlike a whole repaint";
+        pane->GetCaret()->Show();
     }
 }
