@@ -83,7 +83,8 @@ FontWidths& WidthsOf(wxDC& dc, const wxFont& font)
     for (size_t i = 0; i < fonts.size(); ++i)
     {
         FontWidths& known = *fonts[i];
-        if (known.scaleX == scaleX && known.scaleY == scaleY && known.device == device && known.font == font)
+        if (known.scaleX == scaleX && known.scaleY == scaleY && known.device == device &&
+            CharacterWidths::SameFont(known.font, font))
         {
             // The font asked for last is the one asked for next, nearly always.
             if (i != 0)

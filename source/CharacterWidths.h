@@ -26,4 +26,12 @@ bool Extents(wxDC& dc, const wxFont& font, const wxString& text, std::vector<int
 
 // Forgets every font's widths (the fonts a system offers or its settings may change).
 void Forget();
+
+// Whether two fonts are the same. Comparing two fonts compares their descriptions, made as text
+// each time, which took most of a load's time when done for each text object; copies of one font
+// share its data, and the fonts of a pane's objects are copies from the buffer's font table.
+inline bool SameFont(const wxFont& a, const wxFont& b)
+{
+    return a.GetRefData() == b.GetRefData() || a == b;
+}
 }

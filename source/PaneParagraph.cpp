@@ -26,7 +26,7 @@ const FontMetrics& MetricsOf(wxDC& dc, const wxFont& font)
     static FontMetrics metrics;
     double scale = 1.0, unusedScale = 1.0;
     dc.GetUserScale(&scale, &unusedScale);
-    if (!(font == lastFont) || scale != lastScale)
+    if (scale != lastScale || !CharacterWidths::SameFont(font, lastFont))
     {
         dc.SetFont(font);
         metrics.charHeight = dc.GetCharHeight();
@@ -427,7 +427,7 @@ bool PaneParagraph::MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, c
         // its measure; the library changes an object's text otherwise only when objects merge or
         // split, which changes its length. So the text is the measured one when the length is the
         // same, and is not compared: with thousands of objects that took most of a keystroke's time.
-        const bool known = measure.length == text.length() && measure.font == font && measure.effects == effects && measure.scale == scale &&
+        const bool known = measure.length == text.length() && CharacterWidths::SameFont(measure.font, font) && measure.effects == effects && measure.scale == scale &&
                            (!measure.hasTab || measure.relativeX == width);
         if (!known)
         {
