@@ -543,10 +543,10 @@ void WriteSmall(wxRichTextCtrl* pane, const wxString& text)
 }
 }
 
-void WriteToPane(wxRichTextCtrl* pane, const wxString& text)
+bool WriteToPane(wxRichTextCtrl* pane, const wxString& text, const std::function<bool(size_t written)>& carryOn)
 {
     if (text.empty())
-        return;
+        return true;
     // A selection that takes in the final paragraph end, as select all makes, leaves the insertion
     // point past the text, where a write would start a paragraph that nobody typed.
     if (pane->GetInsertionPoint() > pane->GetLastPosition())
@@ -554,7 +554,7 @@ void WriteToPane(wxRichTextCtrl* pane, const wxString& text)
     if (IsSmallEdit(pane, text))
     {
         WriteSmall(pane, text);
-        return;
+        return true;
     }
     // The panes are never undone, and an undo record of a big load would double its memory.
     pane->BeginSuppressUndo();
@@ -566,7 +566,8 @@ void WriteToPane(wxRichTextCtrl* pane, const wxString& text)
     // single write would have put its text only when the batch does not end with a line end: after
     // one, the control leaves the insertion point before the paragraph it made. So batches end just
     // before a line end, and never inside a CR LF pair or a surrogate pair.
-    for (size_t at = 0; at < text.length();)
+    size_t at = 0;
+    while (at < text.length())
     {
         size_t end = text.length();
         if (at + kWriteBatchLength < text.length())
@@ -584,6 +585,8 @@ void WriteToPane(wxRichTextCtrl* pane, const wxString& text)
         }
         pane->WriteText(text.substr(at, end - at));
         at = end;
+        if (carryOn && at < text.length() && !carryOn(at))
+            break;
     }
     ForgetParagraphs(pane);
     KeepObjectsShort(pane, start, pane->GetInsertionPoint());
@@ -591,6 +594,7 @@ void WriteToPane(wxRichTextCtrl* pane, const wxString& text)
     pane->Thaw();
     RepaintFrame(pane);
     pane->EndSuppressUndo();
+    return at == text.length();
 }
 
 void RemoveFromPane(wxRichTextCtrl* pane, long from, long to)

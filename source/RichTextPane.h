@@ -26,6 +26,14 @@ public:
     // control scrolls three of its scroll units, a third of a line or less.
     void OnMouseWheel(wxMouseEvent& event);
 
+    // While a long command writes into the panes, its progress dialog lets events through: the
+    // control's idle work (laying out, placing the caret) and its layout on a new size would then work
+    // on text half written. Held, the pane leaves its idle work, and a frozen one its new size until
+    // it is released.
+    void HoldIdleWork(bool hold);
+    void OnIdle(wxIdleEvent& event);
+    void OnSize(wxSizeEvent& event);
+
     void Clear() override;
     void DoSetValue(const wxString& value, int flags = 0) override;
 
@@ -44,6 +52,8 @@ private:
     mutable wxLongLong m_dpiAskedAt;
     std::vector<wxRichTextObjectList::compatibility_iterator> m_paragraphs;
     int m_wheelRotation = 0;  // what the wheel turned short of a whole notch
+    bool m_held = false;
+    bool m_resizedWhileHeld = false;
 
     wxDECLARE_EVENT_TABLE();
 };
