@@ -5,6 +5,7 @@
 #include "TestText.h"
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -383,8 +384,8 @@ TEST_F(ProgressTest, CancelAtAnyStageLeavesEverythingAsItWas)
 }
 
 // A dialog that is shown and not cancelled changes nothing of the result; keys typed while it is up,
-// with the pointer over the left pane, are neither converted then nor afterwards, wherever the command
-// is (converting, writing either pane).
+// with the pointer over the left pane, are neither converted then nor afterwards, and no idle pass
+// touches the panes, wherever the command is (converting, writing either pane).
 TEST_F(ProgressTest, KeysTypedWhileTheDialogIsUpAreNotConverted)
 {
     const wxString sourcePath = MakeFile(wxS("source.txt"), ScriptText(70000));
@@ -414,7 +415,14 @@ TEST_F(ProgressTest, KeysTypedWhileTheDialogIsUpAreNotConverted)
         if (!typed || *typed)
             return;
         *typed = true;
-        // The left pane's corner lies outside the dialog, which stands in the middle of the window.
+        // An idle pass would give the right pane the style of its member, as after a font choice, and the
+        // rest of the text would be written in it.
+        wxRichTextAttr chosen = m_frame->m_transStyle;
+        chosen.SetTextColour(*wxGREEN);
+        std::swap(chosen, m_frame->m_transStyle);
+        // The keyboard goes to the dialog, as a window manager gives it to a new window (Xvfb has none);
+        // the pointer rests on the left pane's corner, outside the dialog in the middle of the window.
+        dialog.Raise();
         const wxRect pane = m_frame->m_origText->GetScreenRect();
         sim.MouseMove(pane.GetPosition() + wxPoint(20, 20));
         DrainEvents(30);
@@ -423,6 +431,7 @@ TEST_F(ProgressTest, KeysTypedWhileTheDialogIsUpAreNotConverted)
         sim.Char(WXK_BACK);
         sim.Char('e');
         DrainEvents(150);
+        std::swap(chosen, m_frame->m_transStyle);
     };
     LoadWithDialog(sourcePath);
     m_frame->m_progressWatch = nullptr;
