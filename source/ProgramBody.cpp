@@ -347,14 +347,14 @@ void AsWrittenCharByChar(wxString& text)
 
 // What a long command wrote into a pane, and what the pane showed before, so that a cancelled command
 // can take the writing back. A pane that the command empties first keeps its paragraphs here, moved out
-// whole rather than copied: a pane of a megabyte holds hundreds of megabytes of them.
+// whole rather than copied: a megabyte of text takes many times that in paragraphs.
 class PaneWriting
 {
 public:
     PaneWriting(wxRichTextCtrl* pane, bool emptyFirst)
-        : m_pane(pane), m_emptied(emptyFirst), m_caret(pane->GetCaretPosition()), m_caretAtLineStart(pane->GetCaretAtLineStart()),
-          m_selection(pane->GetSelection()), m_defaultStyle(pane->GetDefaultStyle()),
-          m_modified(pane->GetBuffer().IsModified())
+        : m_pane(pane), m_emptied(emptyFirst), m_caret(pane->GetCaretPosition()),
+          m_caretAtLineStart(pane->GetCaretAtLineStart()), m_selection(pane->GetSelection()),
+          m_defaultStyle(pane->GetDefaultStyle()), m_modified(pane->GetBuffer().IsModified())
     {
         pane->GetViewStart(&m_viewX, &m_viewY);
         if (emptyFirst)
@@ -462,6 +462,9 @@ bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool emp
     const size_t echoLength = converted.echo.length();
     const size_t historyBefore = frame.m_history.size();
 
+    // Each pane's first part takes a while: the dialog may have to show before it.
+    if (!command.Step(0, total))
+        return false;
     PaneWriting left(frame.m_origText, emptyLeft);
     if (!left.Write(converted.echo, [&](size_t written) { return command.Step(written, total); }))
     {
@@ -469,6 +472,12 @@ bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool emp
         return false;
     }
     wxString().swap(converted.echo);
+    if (!command.Step(echoLength, total))
+    {
+        frame.m_origText->Freeze();
+        left.TakeBack();
+        return false;
+    }
 
     // wxString has no moving constructor, so the chunks are swapped into place rather than copied.
     if (frame.m_history.empty())

@@ -287,8 +287,8 @@ protected:
 };
 
 // Each command cancelled with the dialog's Cancel button at each of its stages: at its start, while it
-// converts, while it writes the left pane, while it writes the right pane (a save: while it writes the
-// file). Everything is as before the command, the dialog is gone and the window takes input again.
+// converts, while it writes the left pane, between the panes, while it writes the right pane (a save:
+// while it writes the file). Everything is as before the command, the dialog is gone and the window takes input again.
 TEST_F(ProgressTest, CancelAtAnyStageLeavesEverythingAsItWas)
 {
     const std::string source = ScriptText(70000);
@@ -321,6 +321,12 @@ TEST_F(ProgressTest, CancelAtAnyStageLeavesEverythingAsItWas)
         {"load, at the start", ID_LOAD_SOURCE, atStart, "Загрузка исходного текста"},
         {"load, converting", ID_LOAD_SOURCE, converting, "Загрузка исходного текста"},
         {"load, writing the left pane", ID_LOAD_SOURCE, leftWrites, "Загрузка исходного текста"},
+        {"load, between the panes", ID_LOAD_SOURCE,
+         [](QuarnelFrame& frame, const wxString& message) {
+             return HasPercent(message, wxS("Вывод в окна...")) && !frame.m_origText->IsFrozen()
+                    && !frame.m_transText->IsFrozen();
+         },
+         "Загрузка исходного текста"},
         {"load, writing the right pane", ID_LOAD_SOURCE, rightWrites, "Загрузка исходного текста"},
         {"paste, at the start", ID_PASTE, atStart, "Вставка текста"},
         {"paste, converting", ID_PASTE, converting, "Вставка текста"},
