@@ -458,8 +458,10 @@ bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool emp
 {
     AsWrittenCharByChar(converted.echo);
     AsWrittenCharByChar(converted.output);
-    const size_t total = converted.echo.length() + converted.output.length();
-    const size_t echoLength = converted.echo.length();
+    // A pane's text goes in in parts, and is then laid out in one piece that takes some three times as
+    // long and lets no question through; the progress counts it so.
+    const size_t echoDone = 4 * converted.echo.length();
+    const size_t total = echoDone + 4 * converted.output.length();
     const size_t historyBefore = frame.m_history.size();
 
     // Each pane's first part takes a while: the dialog may have to show before it.
@@ -472,7 +474,7 @@ bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool emp
         return false;
     }
     wxString().swap(converted.echo);
-    if (!command.Step(echoLength, total))
+    if (!command.Step(echoDone, total))
     {
         frame.m_origText->Freeze();
         left.TakeBack();
@@ -492,8 +494,13 @@ bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool emp
     std::vector<wxString>().swap(converted.chunks);
 
     PaneWriting right(frame.m_transText, false);
-    if (!right.Write(converted.output, [&](size_t written) { return command.Step(echoLength + written, total); }))
+    const bool rightWritten =
+        right.Write(converted.output, [&](size_t written) { return command.Step(echoDone + written, total); });
+    // A Cancel pressed while the right pane was laid out is taken too.
+    if (!rightWritten || !command.Step(total, total))
     {
+        if (rightWritten)
+            frame.m_transText->Freeze();
         right.TakeBack();
         // The entries before the command's are untouched by it; a history that was empty gives back
         // the room it took as well.

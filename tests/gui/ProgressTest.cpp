@@ -287,8 +287,8 @@ protected:
 };
 
 // Each command cancelled with the dialog's Cancel button at each of its stages: at its start, while it
-// converts, while it writes the left pane, between the panes, while it writes the right pane (a save:
-// while it writes the file). Everything is as before the command, the dialog is gone and the window takes input again.
+// converts, while it writes the left pane, between the panes, while it writes the right pane, once the
+// right pane is laid out (a save: while it writes the file). Everything is as before the command, the dialog is gone and the window takes input again.
 TEST_F(ProgressTest, CancelAtAnyStageLeavesEverythingAsItWas)
 {
     const std::string source = ScriptText(70000);
@@ -328,6 +328,9 @@ TEST_F(ProgressTest, CancelAtAnyStageLeavesEverythingAsItWas)
          },
          "Загрузка исходного текста"},
         {"load, writing the right pane", ID_LOAD_SOURCE, rightWrites, "Загрузка исходного текста"},
+        {"load, laying out the right pane", ID_LOAD_SOURCE,
+         [](QuarnelFrame&, const wxString& message) { return message == wxS("Вывод в окна... 100%"); },
+         "Загрузка исходного текста"},
         {"paste, at the start", ID_PASTE, atStart, "Вставка текста"},
         {"paste, converting", ID_PASTE, converting, "Вставка текста"},
         {"paste, writing the left pane", ID_PASTE, leftWrites, "Вставка текста"},
