@@ -58,12 +58,13 @@ bool LongCommand::Step(size_t done, size_t total)
         return false;
     if (!m_dialog && m_watch.Time() < m_frame.m_progressDelay)
         return true;
-    const int percent = total == 0 ? 0
-                                   : static_cast<int>(std::min<std::uint64_t>(100, std::uint64_t(done) * 100 / total));
-    // The whole command's gauge never reaches its end before the command does: there it would hide
-    // the dialog.
-    const int value = std::min(99, m_from + (m_to - m_from) * percent / 100);
+    const int partPercent =
+        total == 0 ? 0 : static_cast<int>(std::min<std::uint64_t>(100, std::uint64_t(done) * 100 / total));
+    // The message and the gauge tell how far the whole command is.
+    const int percent = m_from + (m_to - m_from) * partPercent / 100;
     const wxString message = m_part + wxString::Format(wxS(" %d%%"), percent);
+    // The gauge never reaches its end before the command does: there it would hide the dialog.
+    const int value = std::min(99, percent);
     if (!m_dialog)
         ShowDialog();
     // Update lets the events through that draw the dialog and press its Cancel.

@@ -322,9 +322,12 @@ TEST_F(ProgressTest, CancelAtAnyStageLeavesEverythingAsItWas)
         {"load, converting", ID_LOAD_SOURCE, converting, "Загрузка исходного текста"},
         {"load, writing the left pane", ID_LOAD_SOURCE, leftWrites, "Загрузка исходного текста"},
         {"load, between the panes", ID_LOAD_SOURCE,
-         [](QuarnelFrame& frame, const wxString& message) {
-             return HasPercent(message, wxS("Вывод в окна...")) && !frame.m_origText->IsFrozen()
-                    && !frame.m_transText->IsFrozen();
+         [leftWritten = false](QuarnelFrame& frame, const wxString& message) mutable {
+             if (!message.StartsWith(wxS("Вывод в окна...")))
+                 return false;
+             if (frame.m_origText->IsFrozen())
+                 leftWritten = true;
+             return leftWritten && !frame.m_origText->IsFrozen() && !frame.m_transText->IsFrozen();
          },
          "Загрузка исходного текста"},
         {"load, writing the right pane", ID_LOAD_SOURCE, rightWrites, "Загрузка исходного текста"},
