@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/clipbrd.h>
-#include <wx/dataobj.h>
-#include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/progdlg.h>
@@ -139,25 +136,6 @@ void ExpectSameState(const WindowState& got, const WindowState& expected)
     }
     EXPECT_EQ(got.history.size(), expected.history.size());
     EXPECT_TRUE(got.history == expected.history) << "the history differs";
-}
-
-wxArrayString FilesIn(const wxString& folder)
-{
-    wxArrayString names;
-    wxDir dir(folder);
-    wxString name;
-    for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN); more;
-         more = dir.GetNext(&name))
-        names.push_back(name);
-    names.Sort();
-    return names;
-}
-
-void SetClipboardText(const wxString& text)
-{
-    wxClipboardLocker clipboard;
-    ASSERT_FALSE(!clipboard);
-    wxTheClipboard->SetData(new wxTextDataObject(text));
 }
 
 bool HasPercent(const wxString& message, const wxString& start)
@@ -363,7 +341,7 @@ TEST_F(ProgressTest, CancelAtAnyStageLeavesEverythingAsItWas)
         if (c.command == ID_PASTE)
             SetClipboardText(pasted);
         const WindowState before = Now();
-        const wxArrayString filesBefore = FilesIn(m_dir);
+        const wxArrayString filesBefore = EverythingIn(m_dir);
 
         bool cancelled = false;
         wxString title;
@@ -391,7 +369,7 @@ TEST_F(ProgressTest, CancelAtAnyStageLeavesEverythingAsItWas)
         DrainEvents(50);
         ExpectSameState(Now(), before);
         EXPECT_EQ(ReadBytes(target), oldBytes);
-        EXPECT_EQ(FilesIn(m_dir), filesBefore);
+        EXPECT_EQ(EverythingIn(m_dir), filesBefore);
     }
 }
 
