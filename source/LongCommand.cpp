@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
