@@ -171,7 +171,8 @@ void ClickCancel(wxGenericProgressDialog& dialog)
     ASSERT_TRUE(dialog.WasCancelled()) << "the Cancel button did not take the click";
 }
 
-// Counts the progress dialogs shown, whoever shows them.
+// Counts the progress dialogs shown, whoever shows them. (The dialog has no wx class information of its
+// own, so only C++ tells it apart.)
 class ProgressDialogCounter : public wxEventFilter
 {
 public:
@@ -181,7 +182,7 @@ public:
     int FilterEvent(wxEvent& event) override
     {
         if (event.GetEventType() == wxEVT_SHOW && static_cast<wxShowEvent&>(event).IsShown()
-            && wxDynamicCast(event.GetEventObject(), wxGenericProgressDialog))
+            && dynamic_cast<wxGenericProgressDialog*>(event.GetEventObject()))
             ++m_shown;
         return Event_Skip;
     }
@@ -195,7 +196,7 @@ private:
 bool ProgressDialogExists()
 {
     for (wxWindow* window : wxTopLevelWindows)
-        if (wxDynamicCast(window, wxGenericProgressDialog))
+        if (dynamic_cast<wxGenericProgressDialog*>(window))
             return true;
     return false;
 }
@@ -453,6 +454,7 @@ TEST_F(ProgressTest, ShortCommandsShowNoDialog)
         SendMenu(ID_PASTE);
         Save(m_dir + wxFILE_SEP_PATH + wxS("saved.txt"));
         DrainEvents(50);
+        m_frame->m_progressWatch = nullptr;
         EXPECT_EQ(counter.Shown(), 0);
         EXPECT_EQ(watched, 0);
         EXPECT_EQ(m_frame->m_history.size(), 2000u + 11u);
