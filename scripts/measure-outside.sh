@@ -202,12 +202,21 @@ open_file() {
     xdotool key Return
 }
 
-# Seconds until the window answers: Ctrl-S opens the save dialog, which is then closed.
+# Seconds until the window answers: Ctrl-S opens the save dialog, which is then closed. A load that
+# runs past a second shows its progress dialog, which takes every key typed meanwhile; the question is
+# asked again once that dialog has gone.
 time_until_answer() {
     local t0=$1
     xdotool windowfocus "$window"
     xdotool key ctrl+s
-    wait_window "$save_title"
+    while ! find_window "$save_title" >/dev/null; do
+        if find_window "$progress_title" >/dev/null; then
+            wait_window_gone "$progress_title"
+            xdotool windowfocus "$window"
+            xdotool key ctrl+s
+        fi
+        sleep 0.05
+    done
     local took
     took=$(since "$t0")
     xdotool key Escape
@@ -249,6 +258,7 @@ wheel() {  # x
 open_title='загрузки исходного'
 table_title='таблицу символьных'
 save_title='сохранения перевода'
+progress_title='Загрузка исходного текста'
 label=$( [ $wine -eq 1 ] && echo "Wine" || echo "Linux" )
 
 if [ $empty -eq 1 ]; then

@@ -73,6 +73,11 @@ int MenuCommandOfKey(const wxMenuBar& menuBar, const wxKeyEvent& key)
     return wxID_NONE;
 }
 
+bool IsKeyEvent(wxEventType type)
+{
+    return type == wxEVT_KEY_DOWN || type == wxEVT_KEY_UP || type == wxEVT_CHAR || type == wxEVT_CHAR_HOOK;
+}
+
 bool BelongsTo(const wxObject* object, const QuarnelFrame& frame)
 {
     const auto* window = wxDynamicCast(object, wxWindow);
@@ -108,6 +113,11 @@ int MyApp::FilterEvent(wxEvent& event)
     const wxEventType type = event.GetEventType();
     if (!m_frame || m_frame->IsBeingDeleted() || IsScheduledForDestruction(m_frame))
         return Event_Skip;
+    // While a long command runs, its progress dialog lets events through with the panes half written:
+    // no key is converted then, and none reaches the window's own controls. The dialog's own keys
+    // (Escape, its Cancel button's) go on to it.
+    if (m_frame->m_busy && IsKeyEvent(type))
+        return BelongsTo(event.GetEventObject(), *m_frame) ? Event_Processed : Event_Skip;
     if (type == wxEVT_BUTTON || type == wxEVT_CHECKBOX)
     {
         ReturnFocusAfterClick(static_cast<const wxCommandEvent&>(event));

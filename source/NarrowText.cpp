@@ -115,14 +115,22 @@ char NarrowCharOr(wxUniChar ch, char missing)
     return TheCodePage().Narrow(ch.GetValue(), byte) ? byte : missing;
 }
 
-bool NarrowString(const wxString& wide, std::string& narrow, size_t* badIndex)
+bool NarrowString(const wxString& wide, std::string& narrow, size_t* badIndex, const WorkSteps& steps)
 {
     const CodePage& cp = TheCodePage();
     narrow.clear();
     narrow.reserve(wide.length());
+    const size_t count = wide.length();
     size_t index = 0;
+    size_t stepEnd = steps.StepEnd(0, count);
     for (wxString::const_iterator it = wide.begin(); it != wide.end(); ++it, ++index)
     {
+        if (index == stepEnd)
+        {
+            if (!steps.GoOn(index, count))
+                return false;
+            stepEnd = steps.StepEnd(index, count);
+        }
         char byte = 0;
         if (!cp.Narrow(static_cast<wxUniChar>(*it).GetValue(), byte))
         {

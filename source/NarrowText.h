@@ -8,6 +8,8 @@
 
 #include <wx/string.h>
 
+#include "WorkSteps.h"
+
 // Whole-string widening: a byte anywhere that the code page does not define gives an empty string.
 wxString WidenString(const std::string& narrow);
 
@@ -24,8 +26,10 @@ bool NarrowChar(wxUniChar ch, char& byte);
 char NarrowCharOr(wxUniChar ch, char missing);
 
 // Whole-string narrowing. Returns false, and the index of the first character that has no byte,
-// when any character has no byte; `narrow` is then unspecified.
-bool NarrowString(const wxString& wide, std::string& narrow, size_t* badIndex = nullptr);
+// when any character has no byte; `narrow` is then unspecified. Also false, `badIndex` left alone,
+// when `steps` (counting characters) stopped it.
+bool NarrowString(const wxString& wide, std::string& narrow, size_t* badIndex = nullptr,
+                  const WorkSteps& steps = {});
 
 // Widens a narrow literal of the program's own (Windows-1251 bytes written as escapes).
 inline wxString W1251(const char* literal) { return WidenString(literal); }

@@ -543,10 +543,10 @@ void WriteSmall(wxRichTextCtrl* pane, const wxString& text)
 }
 }
 
-void WriteToPane(wxRichTextCtrl* pane, const wxString& text)
+bool WriteToPane(wxRichTextCtrl* pane, const wxString& text, const std::function<bool(size_t written)>& carryOn)
 {
     if (text.empty())
-        return;
+        return true;
     // A selection that takes in the final paragraph end, as select all makes, leaves the insertion
     // point past the text, where a write would start a paragraph that nobody typed.
     if (pane->GetInsertionPoint() > pane->GetLastPosition())
@@ -554,7 +554,7 @@ void WriteToPane(wxRichTextCtrl* pane, const wxString& text)
     if (IsSmallEdit(pane, text))
     {
         WriteSmall(pane, text);
-        return;
+        return true;
     }
     // The panes are never undone, and an undo record of a big load would double its memory.
     pane->BeginSuppressUndo();
@@ -571,7 +571,8 @@ void WriteToPane(wxRichTextCtrl* pane, const wxString& text)
     // at least a sixteenth of the pane's text by then: the walks then add up to a few times the
     // text, not to its square over the batch length.
     const size_t paneLength = static_cast<size_t>(std::max(0L, pane->GetLastPosition()));
-    for (size_t at = 0; at < text.length();)
+    size_t at = 0;
+    while (at < text.length())
     {
         const size_t batch = std::max(kWriteBatchLength, (paneLength + at) / 16);
         size_t end = text.length();
@@ -594,6 +595,8 @@ void WriteToPane(wxRichTextCtrl* pane, const wxString& text)
         }
         pane->WriteText(text.substr(at, end - at));
         at = end;
+        if (carryOn && at < text.length() && !carryOn(at))
+            break;
     }
     ForgetParagraphs(pane);
     KeepObjectsShort(pane, start, pane->GetInsertionPoint());
@@ -601,6 +604,7 @@ void WriteToPane(wxRichTextCtrl* pane, const wxString& text)
     pane->Thaw();
     RepaintFrame(pane);
     pane->EndSuppressUndo();
+    return at == text.length();
 }
 
 void RemoveFromPane(wxRichTextCtrl* pane, long from, long to)

@@ -3,12 +3,17 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 #include <wx/richtext/richtextctrl.h>
 
 // Inserts `text` at the pane's insertion point and leaves the insertion point after it, exactly as
 // wxRichTextCtrl::WriteText does, but as one batch: the pane is frozen and keeps no undo record.
-void WriteToPane(wxRichTextCtrl* pane, const wxString& text);
+// A long text goes to the control in parts; `carryOn`, when given, is asked after each part but the
+// last with the characters written so far, and false stops the write there (the function then
+// returns false, with those characters in the pane).
+bool WriteToPane(wxRichTextCtrl* pane, const wxString& text,
+                 const std::function<bool(size_t written)>& carryOn = {});
 
 // Removes the characters at positions from to to-1, as wxRichTextCtrl::Remove does.
 void RemoveFromPane(wxRichTextCtrl* pane, long from, long to);

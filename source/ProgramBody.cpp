@@ -78,7 +78,10 @@ QuarnelFrame::QuarnelFrame(const wxString& title, const wxPoint& pos, const wxSi
       m_tableLoaded(false),
       m_separator("="),
       m_defaultPrefix(wxS("0x")),
-      m_mirrorRange(0, 0)
+      m_mirrorRange(0, 0),
+      m_busy(false),
+      m_progressDelay(1000),
+      m_progressStep(65536)
 {
     SetSizeHints(FromDIP(wxSize(kMinWidth, kMinHeight)), wxDefaultSize, wxDefaultSize);
     SetBackgroundColour(kBackground);
@@ -223,6 +226,9 @@ void QuarnelFrame::EraseHistory(int first, int second)
 
 void QuarnelFrame::OnIdle(wxIdleEvent&)
 {
+    // A long command's progress dialog lets idle passes through while the panes may be half written.
+    if (m_busy)
+        return;
     // Whatever a pane did to its default style since the last pass, the chosen one comes back.
     m_origText->SetDefaultStyle(m_origStyle);
     m_transText->SetDefaultStyle(m_transStyle);
@@ -268,6 +274,7 @@ void QuarnelFrame::MirrorSelection()
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "LongCommand.h"
 #include "MemoryBudget.h"
 #include "PaneWriter.h"
 
@@ -338,15 +345,141 @@ void AsWrittenCharByChar(wxString& text)
         text.Replace(wxS("\r"), wxS("\n"));
 }
 
+// What a long command wrote into a pane, and what the pane showed before, so that a cancelled command
+// can take the writing back. A pane that the command empties first keeps its paragraphs here, moved out
+// whole rather than copied: a megabyte of text takes many times that in paragraphs.
+class PaneWriting
+{
+public:
+    PaneWriting(wxRichTextCtrl* pane, bool emptyFirst)
+        : m_pane(pane), m_emptied(emptyFirst), m_caret(pane->GetCaretPosition()),
+          m_caretAtLineStart(pane->GetCaretAtLineStart()), m_selection(pane->GetSelection()),
+          m_defaultStyle(pane->GetDefaultStyle()), m_modified(pane->GetBuffer().IsModified())
+    {
+        pane->GetViewStart(&m_viewX, &m_viewY);
+        if (emptyFirst)
+        {
+            wxRichTextObjectList& children = pane->GetBuffer().GetChildren();
+            for (wxRichTextObject* paragraph : children)
+                m_paragraphs.push_back(paragraph);
+            children.Clear();
+            pane->SetValue(wxEmptyString);
+        }
+        // Where WriteToPane starts: a selection taking in the final paragraph end leaves the insertion
+        // point past the text.
+        m_start = std::min(pane->GetInsertionPoint(), pane->GetLastPosition());
+    }
+
+    ~PaneWriting()
+    {
+        for (wxRichTextObject* paragraph : m_paragraphs)
+            paragraph->Dereference();
+    }
+
+    PaneWriting(const PaneWriting&) = delete;
+    PaneWriting& operator=(const PaneWriting&) = delete;
+
+    // Writes `text` at the insertion point; false when `carryOn` stopped it, leaving the pane frozen
+    // for TakeBack so that the text half written is never laid out.
+    bool Write(const wxString& text, const std::function<bool(size_t written)>& carryOn)
+    {
+        const bool whole = WriteToPane(m_pane, text, [&](size_t written) {
+            m_written = written;
+            if (carryOn(written))
+                return true;
+            m_pane->Freeze();
+            return false;
+        });
+        if (whole)
+            m_written = text.length();
+        return whole;
+    }
+
+    // Gives the pane back its text, look and view of before. The pane is to be frozen once more than
+    // its own freezing (as Write leaves it); it is thawed, laid out and shown here.
+    void TakeBack()
+    {
+        wxRichTextBuffer& buffer = m_pane->GetBuffer();
+        if (m_emptied)
+        {
+            buffer.DeleteChildren();
+            for (wxRichTextObject* paragraph : m_paragraphs)
+                buffer.AppendChild(paragraph);
+            m_paragraphs.clear();
+            buffer.UpdateRanges();
+            buffer.InvalidateHierarchy(wxRICHTEXT_ALL);
+            if (auto* own = dynamic_cast<RichTextPane*>(m_pane))
+                own->ForgetParagraphs();
+        }
+        else if (m_written > 0)
+        {
+            RemoveFromPane(m_pane, m_start, m_start + static_cast<long>(m_written));
+        }
+        buffer.Modify(m_modified);
+        m_pane->SetDefaultStyle(m_defaultStyle);
+        m_pane->SetCaretPosition(m_caret, m_caretAtLineStart);
+        m_pane->SetSelection(m_selection);
+        m_pane->Thaw();
+        m_pane->Scroll(m_viewX, m_viewY);
+        RepaintFrame(m_pane);
+    }
+
+    // Everything was written: the pane's earlier paragraphs are let go at once.
+    void Done()
+    {
+        m_emptied = false;
+        m_written = 0;
+        for (wxRichTextObject* paragraph : m_paragraphs)
+            paragraph->Dereference();
+        m_paragraphs.clear();
+    }
+
+private:
+    wxRichTextCtrl* m_pane;
+    bool m_emptied;
+    long m_caret;
+    bool m_caretAtLineStart;
+    wxRichTextSelection m_selection;
+    wxRichTextAttr m_defaultStyle;
+    bool m_modified;
+    int m_viewX = 0;
+    int m_viewY = 0;
+    std::vector<wxRichTextObject*> m_paragraphs;
+    long m_start = 0;
+    size_t m_written = 0;
+};
+
 // Puts a whole converted text in place as if each character had been converted on its own: echoes into
-// the left pane, chunks into the history and the right pane, each at its pane's insertion point. Each
-// part is let go as soon as it is in place, so that the parts of a big conversion are not all held
-// twice at once.
-void AppendConverted(QuarnelFrame& frame, ConvertedText& converted)
+// the left pane (emptied first for a source load), chunks into the history and the right pane, each at
+// its pane's insertion point. Each part is let go as soon as it is in place, so that the parts of a big
+// conversion are not all held twice at once. False when the command was cancelled: the panes and the
+// history are then as they were before.
+bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool emptyLeft, LongCommand& command)
 {
     AsWrittenCharByChar(converted.echo);
-    WriteToPane(frame.m_origText, converted.echo);
+    AsWrittenCharByChar(converted.output);
+    // A pane's text goes in in parts, and is then laid out in one piece that takes some three times as
+    // long and lets no question through; the progress counts it so.
+    const size_t echoDone = 4 * converted.echo.length();
+    const size_t total = echoDone + 4 * converted.output.length();
+    const size_t historyBefore = frame.m_history.size();
+
+    // Each pane's first part takes a while: the dialog may have to show before it.
+    if (!command.Step(0, total))
+        return false;
+    PaneWriting left(frame.m_origText, emptyLeft);
+    if (!left.Write(converted.echo, [&](size_t written) { return command.Step(written, total); }))
+    {
+        left.TakeBack();
+        return false;
+    }
     wxString().swap(converted.echo);
+    if (!command.Step(echoDone, total))
+    {
+        frame.m_origText->Freeze();
+        left.TakeBack();
+        return false;
+    }
 
     // wxString has no moving constructor, so the chunks are swapped into place rather than copied.
     if (frame.m_history.empty())
@@ -360,9 +493,28 @@ void AppendConverted(QuarnelFrame& frame, ConvertedText& converted)
     }
     std::vector<wxString>().swap(converted.chunks);
 
-    AsWrittenCharByChar(converted.output);
-    WriteToPane(frame.m_transText, converted.output);
+    PaneWriting right(frame.m_transText, false);
+    const bool rightWritten =
+        right.Write(converted.output, [&](size_t written) { return command.Step(echoDone + written, total); });
+    // A Cancel pressed while the right pane was laid out is taken too.
+    if (!rightWritten || !command.Step(total, total))
+    {
+        if (rightWritten)
+            frame.m_transText->Freeze();
+        right.TakeBack();
+        // The entries before the command's are untouched by it; a history that was empty gives back
+        // the room it took as well.
+        if (historyBefore == 0)
+            std::vector<wxString>().swap(frame.m_history);
+        else
+            frame.m_history.resize(historyBefore);
+        frame.m_origText->Freeze();
+        left.TakeBack();
+        return false;
+    }
     wxString().swap(converted.output);
+    left.Done();
+    return true;
 }
 
 // The translation file's bytes: the platform's text mode, with one line end after the text.
@@ -406,8 +558,9 @@ void ShowUnsavableCharacter(const wxString& text, size_t index, const wxString& 
 }
 
 // Replaces the file at `path` by `bytes`, or leaves it exactly as it was. The bytes go to a temporary file
-// beside it that takes its place only once every byte is written and flushed to disk.
-bool ReplaceFileContents(const wxString& path, const std::string& bytes)
+// beside it that takes its place only once every byte is written and flushed to disk; stopped by
+// `steps`, it leaves the file as it was too.
+bool ReplaceFileContents(const wxString& path, const std::string& bytes, const WorkSteps& steps)
 {
     // wx reports file errors through its log, which would pop up boxes of its own after ours.
     wxLogNull quiet;
@@ -427,9 +580,17 @@ bool ReplaceFileContents(const wxString& path, const std::string& bytes)
     wxTempFile file;
     if (!file.Open(path))
         return false;
-    // On failure the temporary file is removed when `file` goes out of scope.
-    if (!bytes.empty() && !file.Write(bytes.data(), bytes.size()))
-        return false;
+    // On failure, or when the steps stop the writing, the temporary file is removed when `file` goes out
+    // of scope.
+    for (size_t at = 0; at < bytes.size();)
+    {
+        const size_t end = steps.StepEnd(at, bytes.size());
+        if (!file.Write(bytes.data() + at, end - at))
+            return false;
+        at = end;
+        if (!steps.GoOn(at, bytes.size()))
+            return false;
+    }
     if (!file.Flush())
         return false;
     if (file.Commit())
@@ -538,9 +699,10 @@ void QuarnelFrame::OnLoadSource(wxCommandEvent&)
     }
     bool complete = true;
     {
-        // A file of a megabyte takes a few seconds; the handler lets no event through meanwhile, not
-        // even a progress dialog's, so the pointer is what shows that work goes on.
-        wxBusyCursor busy;
+        LongCommand command(*this, wxS("Загрузка исходного текста"));
+        command.BeginPart(wxS("Чтение файла..."), 0, 5);
+        if (!command.Step(0, 1))
+            return;
         std::string bytes;
         complete = ReadAllBytes(in, bytes);
         in.close();
@@ -550,10 +712,15 @@ void QuarnelFrame::OnLoadSource(wxCommandEvent&)
                                 tooBig, notLoaded);
         if (refusal.empty())
         {
-            m_origText->SetValue(wxEmptyString);
+            command.BeginPart(wxS("Перевод символов..."), 5, 20);
             ConvertedText converted;
-            ConvertSourceBytes(bytes.data(), bytes.size(), m_tableLoaded, m_table, prefix, converted);
-            AppendConverted(*this, converted);
+            if (!ConvertSourceBytes(bytes.data(), bytes.size(), m_tableLoaded, m_table, prefix, converted,
+                                    command.Steps(bytes.size())))
+                return;
+            std::string().swap(bytes);
+            command.BeginPart(wxS("Вывод в окна..."), 20, 100);
+            if (!PutConvertedInPlace(*this, converted, true, command))
+                return;
         }
     }
     if (!refusal.empty())
@@ -573,12 +740,26 @@ void QuarnelFrame::OnSaveTranslation(wxCommandEvent&)
     size_t badIndex = 0;
     bool narrowed = false, saved = false;
     {
-        wxBusyCursor busy;
+        LongCommand command(*this, wxS("Сохранение перевода"));
+        command.BeginPart(wxS("Чтение перевода..."), 0, 10);
+        if (!command.Step(0, 1))
+            return;
         text = m_transText->GetValue();
         // Everything is converted before the file is touched: a character without a byte would otherwise
         // cost the user the file's old contents for nothing.
-        narrowed = NarrowString(text, narrow, &badIndex);
-        saved = narrowed && ReplaceFileContents(path, WithLineEnds(narrow));
+        command.BeginPart(wxS("Перевод в кодировку Windows-1251..."), 10, 40);
+        narrowed = NarrowString(text, narrow, &badIndex, command.Steps(text.length()));
+        if (command.Cancelled())
+            return;
+        if (narrowed)
+        {
+            command.BeginPart(wxS("Запись в файл..."), 40, 100);
+            const std::string bytes = WithLineEnds(narrow);
+            saved = ReplaceFileContents(path, bytes, command.Steps(bytes.size()));
+            // A cancelled save leaves the old file as it was, and no temporary file beside it.
+            if (command.Cancelled())
+                return;
+        }
     }
     if (!narrowed)
         ShowUnsavableCharacter(text, badIndex, path);
@@ -593,7 +774,10 @@ void QuarnelFrame::OnPaste(wxCommandEvent&)
         return;
     wxString refusal;
     {
-        wxBusyCursor busy;
+        LongCommand command(*this, wxS("Вставка текста"));
+        command.BeginPart(wxS("Перевод символов..."), 0, 20);
+        if (!command.Step(0, text.length()))
+            return;
         // Nothing can edit the prefix field while this handler runs, so one read serves every character.
         const wxString prefix = GetPrefix();
         refusal = MemoryRefusal(MeasurePastedText(text, m_tableLoaded, m_table, prefix),
@@ -601,8 +785,11 @@ void QuarnelFrame::OnPaste(wxCommandEvent&)
         if (refusal.empty())
         {
             ConvertedText converted;
-            ConvertPastedText(text, m_tableLoaded, m_table, prefix, converted);
-            AppendConverted(*this, converted);
+            if (!ConvertPastedText(text, m_tableLoaded, m_table, prefix, converted, command.Steps(text.length())))
+                return;
+            command.BeginPart(wxS("Вывод в окна..."), 20, 100);
+            if (!PutConvertedInPlace(*this, converted, false, command))
+                return;
         }
     }
     if (!refusal.empty())

@@ -1,6 +1,8 @@
 // The main window: its controls, menus, command ids, event table and all of the program's state.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+class wxGenericProgressDialog;
 
 enum
 {
@@ -63,6 +67,17 @@ public:
     std::map<std::string, std::string> m_table;
     std::vector<wxString> m_history;
     wxRichTextRange m_mirrorRange;
+
+    // True while a long command (load, paste, save) runs: its progress dialog lets events through, and
+    // then no typed key may be converted and no idle pass may touch the panes.
+    bool m_busy;
+    // How many milliseconds a long command runs before its progress dialog shows, and how many units of
+    // work (bytes, characters) go between two looks at the dialog.
+    long m_progressDelay;
+    size_t m_progressStep;
+    // Called at every step the shown dialog has taken, after its Update: the tests answer the dialog
+    // there, in the middle of the command, as a user would.
+    std::function<void(wxGenericProgressDialog&)> m_progressWatch;
 
     void OnIdle(wxIdleEvent& event);
     void OnLoadTable(wxCommandEvent& event);

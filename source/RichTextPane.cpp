@@ -13,6 +13,8 @@
 wxBEGIN_EVENT_TABLE(RichTextPane, wxRichTextCtrl)
     EVT_MOUSEWHEEL(RichTextPane::OnMouseWheel)
     EVT_DPI_CHANGED(RichTextPane::OnDpiChanged)
+    EVT_IDLE(RichTextPane::OnIdle)
+    EVT_SIZE(RichTextPane::OnSize)
 wxEND_EVENT_TABLE()
 
 void RichTextPane::OnDpiChanged(wxDPIChangedEvent& event)
@@ -25,6 +27,33 @@ void RichTextPane::ScrollWindow(int dx, int dy, const wxRect* rect)
 {
     wxRichTextCtrl::ScrollWindow(dx, dy, rect);
     Refresh(false);
+}
+
+void RichTextPane::HoldIdleWork(bool hold)
+{
+    m_held = hold;
+    if (hold || !m_resizedWhileHeld)
+        return;
+    m_resizedWhileHeld = false;
+    wxSizeEvent size(GetSize(), GetId());
+    size.SetEventObject(this);
+    ProcessWindowEvent(size);
+}
+
+void RichTextPane::OnIdle(wxIdleEvent& event)
+{
+    if (!m_held)
+        event.Skip();
+}
+
+void RichTextPane::OnSize(wxSizeEvent& event)
+{
+    // Only a frozen pane can hold text half written; the others take their size as ever, and their
+    // painting needs it at once.
+    if (m_held && IsFrozen())
+        m_resizedWhileHeld = true;
+    else
+        event.Skip();
 }
 
 void RichTextPane::OnMouseWheel(wxMouseEvent& event)

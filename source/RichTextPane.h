@@ -35,6 +35,14 @@ public:
     // pane draws only the lines on the screen, so a whole repaint costs little.
     void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
 
+    // While a long command writes into the panes, its progress dialog lets events through: the
+    // control's idle work (laying out, placing the caret) and its layout on a new size would then work
+    // on text half written. Held, the pane leaves its idle work, and a frozen one its new size until
+    // it is released.
+    void HoldIdleWork(bool hold);
+    void OnIdle(wxIdleEvent& event);
+    void OnSize(wxSizeEvent& event);
+
     void Clear() override;
     void DoSetValue(const wxString& value, int flags = 0) override;
 
@@ -53,6 +61,8 @@ private:
     mutable wxLongLong m_dpiAskedAt;
     std::vector<wxRichTextObjectList::compatibility_iterator> m_paragraphs;
     int m_wheelRotation = 0;  // what the wheel turned short of a whole notch
+    bool m_held = false;
+    bool m_resizedWhileHeld = false;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -208,11 +208,11 @@ std::uint64_t SourceOutputLength(const std::array<wxString, 256>& chunk, const c
 
 } // namespace
 
-void ConvertSourceBytes(const char* bytes, size_t count, bool tableLoaded, const CharTable& table,
-                        const wxString& prefix, ConvertedText& out)
+bool ConvertSourceBytes(const char* bytes, size_t count, bool tableLoaded, const CharTable& table,
+                        const wxString& prefix, ConvertedText& out, const WorkSteps& steps)
 {
     if (count == 0)
-        return;
+        return true;
     const std::array<wxString, 256> chunk = SourceChunks(tableLoaded, table, prefix);
     std::array<wchar_t, 256> echo{};
     for (unsigned b = 0; b < 256; ++b)
@@ -225,14 +225,22 @@ void ConvertSourceBytes(const char* bytes, size_t count, bool tableLoaded, const
     // Room for what is typed afterwards: the history grows by copying none of its strings, but still
     // all at once; the room costs no memory until it is used.
     out.chunks.reserve(out.chunks.size() + count + count / 2);
-    for (size_t i = 0; i < count; ++i)
+    for (size_t at = 0; at < count;)
     {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        echoText.push_back(echo[b]);
-        out.chunks.push_back(chunk[b]);
-        out.output += chunk[b];
+        const size_t end = steps.StepEnd(at, count);
+        for (size_t i = at; i < end; ++i)
+        {
+            const unsigned char b = static_cast<unsigned char>(bytes[i]);
+            echoText.push_back(echo[b]);
+            out.chunks.push_back(chunk[b]);
+            out.output += chunk[b];
+        }
+        at = end;
+        if (!steps.GoOn(at, count))
+            return false;
     }
     out.echo.append(echoText.data(), echoText.size());
+    return true;
 }
 
 ConversionSize MeasureSourceBytes(const char* bytes, size_t count, bool tableLoaded, const CharTable& table,
@@ -259,14 +267,15 @@ namespace
 // one character per history entry for selection mirroring and Backspace to line up.
 // A lone surrogate already in the text is shown as U+FFFD for the same reasons.
 template <typename Visit>
-void ForEachPastedUnit(const std::wstring& units, Visit visit)
+void ForEachPastedUnit(const wchar_t* first, const wchar_t* last, Visit visit)
 {
     const wchar_t replacement = static_cast<wchar_t>(0xFFFD);
     auto keyByte = [](std::uint32_t unit) {
         return IsSurrogate(unit) ? '?' : NarrowCharOr(wxUniChar(unit), '?');
     };
-    for (const wchar_t c : units)
+    for (const wchar_t* it = first; it != last; ++it)
     {
+        const wchar_t c = *it;
         const std::uint32_t unit = Unit(c);
         if (unit > 0xFFFF)
         {
@@ -287,11 +296,11 @@ void ForEachPastedUnit(const std::wstring& units, Visit visit)
 
 } // namespace
 
-void ConvertPastedText(const wxString& text, bool tableLoaded, const CharTable& table,
-                       const wxString& prefix, ConvertedText& out)
+bool ConvertPastedText(const wxString& text, bool tableLoaded, const CharTable& table,
+                       const wxString& prefix, ConvertedText& out, const WorkSteps& steps)
 {
     if (text.empty())
-        return;
+        return true;
     ChunkCache cache(tableLoaded, table, prefix);
     std::array<std::wstring, 256> tableEcho;
     if (tableLoaded)
@@ -305,7 +314,7 @@ void ConvertPastedText(const wxString& text, bool tableLoaded, const CharTable& 
     echoText.reserve(units.size());
     out.chunks.reserve(out.chunks.size() + units.size() + units.size() / 2);
     out.output.reserve(out.output.length() + units.size());
-    ForEachPastedUnit(units, [&](char byte, wchar_t echo, const wxString& passThrough) {
+    const auto convert = [&](char byte, wchar_t echo, const wxString& passThrough) {
         const unsigned char b = static_cast<unsigned char>(byte);
         if (tableLoaded)
             echoText += tableEcho[b];
@@ -313,8 +322,18 @@ void ConvertPastedText(const wxString& text, bool tableLoaded, const CharTable& 
             echoText.push_back(echo);
         out.chunks.push_back(cache.passesThrough[b] ? passThrough : cache.fixed[b]);
         out.output += out.chunks.back();
-    });
+    };
+    for (size_t at = 0; at < units.size();)
+    {
+        // Each unit makes its entries on its own, so a step may end anywhere.
+        const size_t end = steps.StepEnd(at, units.size());
+        ForEachPastedUnit(units.data() + at, units.data() + end, convert);
+        at = end;
+        if (!steps.GoOn(at, units.size()))
+            return false;
+    }
     out.echo.append(echoText.data(), echoText.size());
+    return true;
 }
 
 ConversionSize MeasurePastedText(const wxString& text, bool tableLoaded, const CharTable& table,
@@ -324,7 +343,8 @@ ConversionSize MeasurePastedText(const wxString& text, bool tableLoaded, const C
     if (text.empty())
         return size;
     ChunkCache cache(tableLoaded, table, prefix);
-    ForEachPastedUnit(text.ToStdWstring(), [&](char byte, wchar_t, const wxString& passThrough) {
+    const std::wstring units = text.ToStdWstring();
+    ForEachPastedUnit(units.data(), units.data() + units.size(), [&](char byte, wchar_t, const wxString& passThrough) {
         const unsigned char b = static_cast<unsigned char>(byte);
         ++size.entries;
         const size_t length = cache.passesThrough[b] ? passThrough.length() : cache.fixed[b].length();

@@ -12,6 +12,8 @@
 
 #include <wx/string.h>
 
+#include "WorkSteps.h"
+
 using CharTable = std::map<std::string, std::string>;
 
 // Upper-case hex of the byte taken as signed and widened to int: 0xC0 gives "FFFFFFC0".
@@ -46,13 +48,15 @@ struct ConvertedText
     std::vector<wxString> chunks;
 };
 
-// A source file's bytes, one character each.
-void ConvertSourceBytes(const char* bytes, size_t count, bool tableLoaded, const CharTable& table,
-                        const wxString& prefix, ConvertedText& out);
+// A source file's bytes, one character each. False when `steps` stopped it; `out` then holds part of
+// the text and is to be thrown away.
+bool ConvertSourceBytes(const char* bytes, size_t count, bool tableLoaded, const CharTable& table,
+                        const wxString& prefix, ConvertedText& out, const WorkSteps& steps = {});
 
-// Clipboard text, one entry per UTF-16 code unit.
-void ConvertPastedText(const wxString& text, bool tableLoaded, const CharTable& table,
-                       const wxString& prefix, ConvertedText& out);
+// Clipboard text, one entry per UTF-16 code unit; the steps count the text's units as wxString holds
+// them. False when `steps` stopped it, as above.
+bool ConvertPastedText(const wxString& text, bool tableLoaded, const CharTable& table,
+                       const wxString& prefix, ConvertedText& out, const WorkSteps& steps = {});
 
 // What a conversion adds, found without making it, so that one too big for the memory can be refused
 // before it starts: history entries (each with its one left-pane character) and right-pane characters.

@@ -692,3 +692,84 @@ TEST(KeyByteOfKey, GivesTheCodePageByte)
 }
 
 } // namespace
+
+// A job done in steps gives what it gives in one go, asks after every step but the last with the units
+// done, and stopped at a step says so.
+TEST(WorkSteps, ConversionsInStepsGiveTheSameAndStopWhereAsked)
+{
+    std::string bytes;
+    for (int i = 0; i < 1000; ++i)
+        bytes += static_cast<char>(i * 37 % 256);
+    wxString pasted;
+    for (int i = 0; i < 40; ++i)
+        pasted += WidenString(std::string("Abc \xE0\xE1\xE2\r\n")) + wxString::FromUTF8("\xF0\x9F\x98\x80z");
+    const CharTable table = {{"A", "41"}, {"\xE0", "E0"}};
+    std::string narrowInput;
+    for (int i = 0; i < 700; ++i)
+        narrowInput += static_cast<char>('a' + i % 26);
+    narrowInput += "\xE0\xFF";
+    const wxString wide = WidenString(narrowInput);
+
+    const auto sourceWith = [&](const WorkSteps& steps, ConvertedText& out) {
+        return ConvertSourceBytes(bytes.data(), bytes.size(), true, table, wxS(">"), out, steps);
+    };
+    const auto pasteWith = [&](const WorkSteps& steps, ConvertedText& out) {
+        return ConvertPastedText(pasted, false, table, wxS("0x"), out, steps);
+    };
+    ConvertedText wholeSource, wholePaste;
+    ASSERT_TRUE(sourceWith({}, wholeSource));
+    ASSERT_TRUE(pasteWith({}, wholePaste));
+    std::string wholeNarrow;
+    ASSERT_TRUE(NarrowString(wide, wholeNarrow));
+
+    for (const size_t every : {size_t(1), size_t(7), size_t(64), size_t(999), size_t(100000)})
+    {
+        SCOPED_TRACE("every " + std::to_string(every));
+        std::vector<size_t> asked;
+        const WorkSteps steps{every, [&](size_t done) {
+                                  asked.push_back(done);
+                                  return true;
+                              }};
+        const auto expectAskedEvery = [&](size_t count) {
+            std::vector<size_t> expected;
+            for (size_t done = every; done < count; done += every)
+                expected.push_back(done);
+            EXPECT_EQ(asked, expected);
+            asked.clear();
+        };
+
+        ConvertedText source;
+        EXPECT_TRUE(sourceWith(steps, source));
+        EXPECT_TRUE(source.echo == wholeSource.echo && source.output == wholeSource.output
+                    && source.chunks == wholeSource.chunks);
+        expectAskedEvery(bytes.size());
+
+        ConvertedText paste;
+        EXPECT_TRUE(pasteWith(steps, paste));
+        EXPECT_TRUE(paste.echo == wholePaste.echo && paste.output == wholePaste.output
+                    && paste.chunks == wholePaste.chunks);
+        expectAskedEvery(pasted.ToStdWstring().size());
+
+        std::string narrow;
+        EXPECT_TRUE(NarrowString(wide, narrow, nullptr, steps));
+        EXPECT_EQ(narrow, wholeNarrow);
+        expectAskedEvery(wide.length());
+    }
+
+    // Stopped at its third step, each job says so and asks no more.
+    int asked = 0;
+    const WorkSteps stopAtThird{5, [&](size_t) { return ++asked < 3; }};
+    ConvertedText stopped;
+    EXPECT_FALSE(sourceWith(stopAtThird, stopped));
+    EXPECT_EQ(asked, 3);
+    asked = 0;
+    stopped = ConvertedText();
+    EXPECT_FALSE(pasteWith(stopAtThird, stopped));
+    EXPECT_EQ(asked, 3);
+    asked = 0;
+    std::string narrow;
+    size_t bad = 12345;
+    EXPECT_FALSE(NarrowString(wide, narrow, &bad, stopAtThird));
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(bad, 12345u) << "a stopped narrowing names no character";
+}

@@ -33,9 +33,6 @@
 #include <unistd.h>
 #endif
 
-#include <wx/clipbrd.h>
-#include <wx/dataobj.h>
-#include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
@@ -45,18 +42,6 @@
 
 namespace
 {
-wxArrayString FilesIn(const wxString& folder)
-{
-    wxArrayString names;
-    wxDir dir(folder);
-    wxString name;
-    for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN); more;
-         more = dir.GetNext(&name))
-        names.push_back(name);
-    names.Sort();
-    return names;
-}
-
 // The message of a text refused for want of memory, figures in megabytes rounded up.
 wxString MemoryRefusalText(const wxString& what, std::uint64_t needed, std::uint64_t available,
                            const wxString& notDone)
@@ -118,13 +103,6 @@ CharTable TableOf(const std::string& bytes, bool inverse)
     CharTable table;
     EXPECT_TRUE(ReadTable(in, "=", inverse, table));
     return table;
-}
-
-void SetClipboardText(const wxString& text)
-{
-    wxClipboardLocker clipboard;
-    ASSERT_FALSE(!clipboard);
-    wxTheClipboard->SetData(new wxTextDataObject(text));
 }
 
 #ifdef __UNIX__
@@ -520,7 +498,7 @@ TEST_F(HostileInputTest, WhatIsNoFileIsRefusedAtOnce)
     EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the pipe was replaced";
 #endif
     EXPECT_TRUE(wxDirExists(folder));
-    const wxArrayString inside = FilesIn(folder);
+    const wxArrayString inside = EverythingIn(folder);
     ASSERT_EQ(inside.size(), 1u);
     EXPECT_EQ(U8(inside[0]), "inside.txt");
     EXPECT_EQ(ReadBytes(folder + wxFILE_SEP_PATH + wxS("inside.txt")), "inside");
@@ -580,7 +558,7 @@ TEST_F(HostileInputTest, FilesTheUserMayNotReadOrWrite)
         LoadSource(MakeFile(wxS("before.txt"), "AB"));
         const wxString left = m_frame->m_origText->GetValue();
         const wxString right = m_frame->m_transText->GetValue();
-        const wxArrayString openBefore = FilesIn(open);
+        const wxArrayString openBefore = EverythingIn(open);
 
         std::optional<AsNobody> nobody;
         wxString message;
@@ -598,8 +576,8 @@ TEST_F(HostileInputTest, FilesTheUserMayNotReadOrWrite)
         EXPECT_EQ(U8(m_frame->m_transText->GetValue()), U8(right));
         EXPECT_EQ(m_frame->m_history.size(), 2u);
         EXPECT_EQ(ReadBytes(readOnly), old);
-        EXPECT_EQ(FilesIn(open), openBefore);
-        EXPECT_TRUE(FilesIn(closed).empty());
+        EXPECT_EQ(EverythingIn(open), openBefore);
+        EXPECT_TRUE(EverythingIn(closed).empty());
     }
     ExpectStillUsable();
 #endif
@@ -638,13 +616,13 @@ TEST_F(HostileInputTest, SaveOnAFullFileSystemKeepsTheOldFile)
         }
         std::fclose(file);
     }
-    const wxArrayString before = FilesIn(small);
+    const wxArrayString before = EverythingIn(small);
 
     // About 40 KB of translation, far more than is left.
     LoadSource(MakeFile(wxS("ten-kilobytes.txt"), std::string(10 * 1024, 'a')));
     ExpectFileError(ID_SAVE_TRANSLATION, target);
     EXPECT_TRUE(SameText(ReadBytes(target), old));
-    EXPECT_EQ(FilesIn(small), before);
+    EXPECT_EQ(EverythingIn(small), before);
 
     // With room again, the same save goes through.
     ASSERT_TRUE(wxRemoveFile(filler));

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/arrstr.h>
 #include <wx/colour.h>
 #include <wx/filedlg.h>
 #include <wx/font.h>
@@ -167,6 +168,12 @@ void DrainEvents(int milliseconds = 50);
 
 // The program's message for a file it cannot open, read or write.
 wxString FileErrorText(const wxString& path);
+
+// The names of everything in a folder, hidden ones too, sorted.
+wxArrayString EverythingIn(const wxString& folder);
+
+// Puts `text` on the clipboard as plain text.
+void SetClipboardText(const wxString& text);
 
 // Each test gets a freshly built main window, shown and known to the event filter.
 class FrameTest : public ::testing::Test

@@ -3,6 +3,9 @@
 #include "GuiTest.h"
 
 #include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/dir.h>
 #include <wx/evtloop.h>
 #include <wx/modalhook.h>
 #include <wx/stopwatch.h>
@@ -122,6 +125,25 @@ void FrameTest::SendMenu(int id)
 wxString FileErrorText(const wxString& path)
 {
     return wxS("Что-то не так с файлом \"") + path + wxS("\"!");
+}
+
+wxArrayString EverythingIn(const wxString& folder)
+{
+    wxArrayString names;
+    wxDir dir(folder);
+    wxString name;
+    for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN); more;
+         more = dir.GetNext(&name))
+        names.push_back(name);
+    names.Sort();
+    return names;
+}
+
+void SetClipboardText(const wxString& text)
+{
+    wxClipboardLocker clipboard;
+    ASSERT_FALSE(!clipboard);
+    wxTheClipboard->SetData(new wxTextDataObject(text));
 }
 
 void FrameTest::LoadTable(const wxString& path, bool inverse)
