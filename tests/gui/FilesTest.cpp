@@ -210,10 +210,8 @@ protected:
     {
         FrameTest::SetUp();
         m_previousLog = wxLog::SetActiveTarget(&m_log);
-        m_root = wxFileName::CreateTempFileName(wxFileName::GetTempDir() + wxFILE_SEP_PATH + wxS("tabloom-files-"));
+        m_root = MakeScratchFolder(wxS("tabloom-files-"));
         ASSERT_FALSE(m_root.empty());
-        ASSERT_TRUE(wxRemoveFile(m_root));
-        ASSERT_TRUE(wxMkdir(m_root));
         m_dir = m_root + wxFILE_SEP_PATH + FromU8("папка с файлами");
         ASSERT_TRUE(wxMkdir(m_dir));
     }

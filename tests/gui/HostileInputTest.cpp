@@ -190,11 +190,9 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        m_dir = wxFileName::CreateTempFileName(wxFileName::GetTempDir() + wxFILE_SEP_PATH + wxS("tabloom-hostile-"));
-        ASSERT_FALSE(m_dir.empty());
-        ASSERT_TRUE(wxRemoveFile(m_dir));
         // Open to everyone: some cases act as another user inside it.
-        ASSERT_TRUE(wxMkdir(m_dir, 0755));
+        m_dir = MakeScratchFolder(wxS("tabloom-hostile-"), 0755);
+        ASSERT_FALSE(m_dir.empty());
     }
 
     void TearDown() override

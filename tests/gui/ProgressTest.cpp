@@ -208,10 +208,8 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        m_dir = wxFileName::CreateTempFileName(wxFileName::GetTempDir() + wxFILE_SEP_PATH + wxS("tabloom-progress-"));
+        m_dir = MakeScratchFolder(wxS("tabloom-progress-"));
         ASSERT_FALSE(m_dir.empty());
-        ASSERT_TRUE(wxRemoveFile(m_dir));
-        ASSERT_TRUE(wxMkdir(m_dir));
         // Small texts take steps enough to stop in each part.
         m_frame->m_progressStep = 16384;
     }

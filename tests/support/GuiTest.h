@@ -14,6 +14,7 @@
 #include <wx/arrstr.h>
 #include <wx/colour.h>
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
 #include <wx/font.h>
 #include <wx/fontdlg.h>
 #include <wx/msgdlg.h>
@@ -171,6 +172,10 @@ wxString FileErrorText(const wxString& path);
 
 // The names of everything in a folder, hidden ones too, sorted.
 wxArrayString EverythingIn(const wxString& folder);
+
+// A new empty folder in the temporary folder whose name starts with `prefix`, made with
+// `permissions`; empty where it could not be made.
+wxString MakeScratchFolder(const wxString& prefix, int permissions = wxS_DIR_DEFAULT);
 
 // Puts `text` on the clipboard as plain text.
 void SetClipboardText(const wxString& text);

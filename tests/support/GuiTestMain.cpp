@@ -7,6 +7,8 @@
 #include <wx/dataobj.h>
 #include <wx/dir.h>
 #include <wx/evtloop.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/modalhook.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
@@ -137,6 +139,15 @@ wxArrayString EverythingIn(const wxString& folder)
         names.push_back(name);
     names.Sort();
     return names;
+}
+
+wxString MakeScratchFolder(const wxString& prefix, int permissions)
+{
+    // The unique name of a temporary file, taken over by the folder.
+    const wxString path = wxFileName::CreateTempFileName(wxFileName::GetTempDir() + wxFILE_SEP_PATH + prefix);
+    if (path.empty() || !wxRemoveFile(path) || !wxMkdir(path, permissions))
+        return wxString();
+    return path;
 }
 
 void SetClipboardText(const wxString& text)
