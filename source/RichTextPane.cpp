@@ -42,8 +42,16 @@ void RichTextPane::HoldIdleWork(bool hold)
 
 void RichTextPane::OnIdle(wxIdleEvent& event)
 {
-    if (!m_held)
-        event.Skip();
+    if (m_held)
+        return;
+    event.Skip();
+    if (GetFullLayoutRequired() && GetViewStart().y != m_viewAtResize &&
+        wxGetLocalTimeMillis() > GetFullLayoutTime() + wxRICHTEXT_DEFAULT_LAYOUT_INTERVAL)
+    {
+        SetFullLayoutRequired(false);
+        GetBuffer().Invalidate(wxRICHTEXT_ALL);
+        Refresh(false);
+    }
 }
 
 void RichTextPane::OnSize(wxSizeEvent& event)
@@ -51,9 +59,12 @@ void RichTextPane::OnSize(wxSizeEvent& event)
     // Only a frozen pane can hold text half written; the others take their size as ever, and their
     // painting needs it at once.
     if (m_held && IsFrozen())
+    {
         m_resizedWhileHeld = true;
-    else
-        event.Skip();
+        return;
+    }
+    m_viewAtResize = GetViewStart().y;
+    event.Skip();
 }
 
 void RichTextPane::OnMouseWheel(wxMouseEvent& event)

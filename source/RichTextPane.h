@@ -40,6 +40,10 @@ public:
     // on text half written. Held, the pane leaves its idle work, and a frozen one its new size until
     // it is released.
     void HoldIdleWork(bool hold);
+    // A resize lays a long text out only where it shows, and the rest at an idle time some 50 ms later,
+    // when the control scrolls back to the place the resize found. A wheel notch or a scroll in
+    // between would be undone; so where the view has moved since the resize, the rest is laid out
+    // here without going back.
     void OnIdle(wxIdleEvent& event);
     void OnSize(wxSizeEvent& event);
 
@@ -63,6 +67,7 @@ private:
     int m_wheelRotation = 0;  // what the wheel turned short of a whole notch
     bool m_held = false;
     bool m_resizedWhileHeld = false;
+    int m_viewAtResize = 0;  // the first line shown, in scroll units, when the pane last took a size
 
     wxDECLARE_EVENT_TABLE();
 };

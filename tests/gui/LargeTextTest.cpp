@@ -676,8 +676,15 @@ TEST_F(LargeTextTest, AWheelNotchScrollsThreeLinesOfTextAndShowsThemWhole)
             return pane->GetViewStart().y * unitY;
         };
         pane->GetCaret()->Hide();
+        // A new size, as when the window is resized or its scroll bar comes, lays a long text out later
+        // at idle; a notch at once after it must stay.
+        wxSizeEvent size(pane->GetSize(), pane->GetId());
+        size.SetEventObject(pane);
+        pane->GetEventHandler()->ProcessEvent(size);
         const int down = notch(-120);
         EXPECT_NEAR(down, threeLines, unitY);
+        DrainEvents(2 * wxRICHTEXT_DEFAULT_LAYOUT_INTERVAL);
+        EXPECT_EQ(pane->GetViewStart().y * unitY, down) << "the layout after the new size scrolled back";
         // The toolkit may move what was shown and paint only what comes into view; the seam must not show.
         const wxImage scrolled = Shown(pane);
         pane->Refresh();
