@@ -389,6 +389,29 @@ TEST_F(TypingTest, BackspaceTakesBackTheCharacterBeforeTheInsertionPoint)
     ExpectState("", "", {});
 }
 
+// The entries after a removed run move down in their order, whatever the run's place and length.
+TEST_F(TypingTest, ErasingHistoryKeepsTheLaterEntriesInOrder)
+{
+    const struct
+    {
+        int first, second;
+        std::vector<wxString> left;
+    } cases[] = {
+        {2, 2, {L"a", L"b", L"c", L"d", L"e"}},
+        {0, 1, {L"b", L"c", L"d", L"e"}},
+        {1, 3, {L"a", L"d", L"e"}},
+        {4, 5, {L"a", L"b", L"c", L"d"}},
+        {0, 5, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.first << ".." << c.second);
+        m_frame->m_history = {L"a", L"b", L"c", L"d", L"e"};
+        m_frame->EraseHistory(c.first, c.second);
+        EXPECT_EQ(m_frame->m_history, c.left);
+    }
+}
+
 TEST_F(TypingTest, PrefixIsReadAnewForEveryCharacter)
 {
     Type("a");
