@@ -49,9 +49,12 @@ bool PaneParagraph::Layout(wxDC& dc, wxRichTextDrawingContext& context, const wx
                            int style)
 {
     m_piecesCurrent = false;
+    const int eagerBottom = m_eagerBottom;
+    m_eagerBottom = -1;
     if (rect.width <= 0 || !CanLayOutQuickly())
     {
         m_lineRecords.clear();
+        m_staleFrom = -1;
         return wxRichTextParagraph::Layout(dc, context, rect, parentRect, style);
     }
 
@@ -60,10 +63,11 @@ bool PaneParagraph::Layout(wxDC& dc, wxRichTextDrawingContext& context, const wx
     if (!MeasurePieces(dc, context, rect, parentRect))
     {
         m_lineRecords.clear();
+        m_staleFrom = -1;
         return wxRichTextParagraph::Layout(dc, context, rect, parentRect, style);
     }
 
-    LayOutQuickly(dc, context, rect);
+    LayOutQuickly(dc, context, rect, eagerBottom);
     m_piecesStart = GetRange().GetStart();
     m_piecesCurrent = true;
     ++m_quickLayouts;
@@ -110,6 +114,13 @@ bool PaneParagraph::LayoutToBestSize(wxDC& dc, wxRichTextDrawingContext& context
     // a second time at the width of its widest line when that is narrower than the space; its text
     // then fits on one line as before, so the second layout changes nothing and is left out.
     return Layout(dc, context, availableParentSpace, availableContainerSpace, style);
+}
+
+long PaneParagraph::StaleLinesStart() const
+{
+    if (m_staleFrom < 0 || !LinesAreOwn() || static_cast<size_t>(m_staleFrom) >= m_cachedLines.size())
+        return -1;
+    return GetRange().GetStart() + m_cachedLines[m_staleFrom]->GetRange().GetStart();
 }
 
 // Lines made by this class's layout follow each other down the page, in text order.
@@ -594,7 +605,7 @@ long PaneParagraph::FindWrap(long from, long to, int availableWidth) const
 
 // The line-breaking loop of wxRichTextParagraph::Layout (partial text extents, no floating objects,
 // no forced line breaks, plain text only), step for step, so that lines come out as the library's.
-void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, const wxRect& rect)
+void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, const wxRect& rect, int eagerBottom)
 {
     wxRichTextBuffer* buffer = GetBuffer();
 
@@ -685,22 +696,32 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
         wxSize size;
         int descent;
         LineRecord record;
+        bool stale;  // left unwrapped by an earlier layout
     };
     std::vector<OldLine> oldLines;
     size_t restart = 0;
+    // Lines left unwrapped by an earlier layout stay so where this one keeps them; a layout without a
+    // limit wraps them all.
+    const long staleBefore = canReuse ? m_staleFrom : -1;
+    long staleFrom = -1;
     if (canReuse)
     {
         const long changedAt = firstChanged < m_pieces.size() ? m_pieces[firstChanged].start - paraStart
                                                               : std::min(paraEnd - paraStart, oldLength);
         while (restart < m_lineRecords.size() && m_lineRecords[restart].readsTo < changedAt)
             ++restart;
-        if (restart > 0 && restart < m_lineRecords.size())
+        if (staleBefore >= 0 && eagerBottom < 0)
+            restart = std::min(restart, static_cast<size_t>(staleBefore));
+        // From the first line on too: the old lines may still be met again further down.
+        if (restart < m_lineRecords.size())
         {
+            if (staleBefore >= 0 && static_cast<size_t>(staleBefore) < restart)
+                staleFrom = staleBefore;
             for (size_t i = restart; i < m_cachedLines.size(); ++i)
             {
                 const wxRichTextLine* line = m_cachedLines[i];
                 oldLines.push_back({line->GetRange(), line->GetPosition(), line->GetSize(), line->GetDescent(),
-                                    m_lineRecords[i]});
+                                    m_lineRecords[i], staleBefore >= 0 && static_cast<long>(i) >= staleBefore});
             }
             const wxRichTextLine* resume = m_cachedLines[restart];
             currentPosition.y = resume->GetPosition().y;
@@ -824,22 +845,35 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
             ApplyParagraphStyle(line, attr, availableRect, dc);
 
             // Past the change, a line that starts where an old line started, in the same text, is
-            // followed by the old lines, moved.
+            // followed by the old lines, moved; and past the limit, the old line the next one starts
+            // in is cut to start there, and it and the rest follow, moved.
             const long nextStart = wrapPosition + 1 - paraStart;
             if (!oldLines.empty() && nextStart >= unchangedFrom)
             {
                 auto old = std::lower_bound(oldLines.begin(), oldLines.end(), nextStart - lengthShift,
                                             [](const OldLine& l, long start) { return l.range.GetStart() < start; });
-                if (old != oldLines.end() && old->range.GetStart() == nextStart - lengthShift)
+                const bool meets = old != oldLines.end() && old->range.GetStart() == nextStart - lengthShift;
+                const bool cut = !meets && eagerBottom >= 0 && rect.y + currentPosition.y > eagerBottom &&
+                                 old != oldLines.begin();
+                if ((meets && !old->stale) || cut)
                 {
+                    if (cut)
+                        --old;
+                    const bool becomesStale = cut || (staleBefore >= 0 && old->stale);
                     const int dy = currentPosition.y - old->position.y;
-                    for (; old != oldLines.end(); ++old)
+                    for (bool first = true; old != oldLines.end(); ++old, first = false)
                     {
+                        if ((old->stale || (first && becomesStale)) && staleFrom < 0)
+                            staleFrom = lineCount;
+                        const long start = first ? nextStart : old->range.GetStart() + lengthShift;
+                        const long end = old->range.GetEnd() + lengthShift;
                         wxRichTextLine* moved = AllocateLine(lineCount++);
-                        moved->SetRange(wxRichTextRange(old->range.GetStart() + lengthShift,
-                                                        old->range.GetEnd() + lengthShift));
+                        moved->SetRange(wxRichTextRange(start, end));
                         moved->SetPosition(old->position + wxPoint(0, dy));
-                        moved->SetSize(old->size);
+                        wxSize size = old->size;
+                        if (first && cut)
+                            size.x = RangeWidth(paraStart + start, paraStart + end);
+                        moved->SetSize(size);
                         moved->SetDescent(old->descent);
                         m_lineRecords.push_back({old->record.readsTo + lengthShift, old->record.widest});
                         currentPosition.y = old->position.y + dy + old->size.y + lineSpacing;
@@ -898,6 +932,7 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
     }
 
     ClearUnusedLines(lineCount);
+    m_staleFrom = staleFrom;
     int maxWidth = 0;
     for (const LineRecord& record : m_lineRecords)
         maxWidth = std::max(maxWidth, record.widest);

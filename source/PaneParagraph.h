@@ -44,6 +44,16 @@ public:
     // How many layouts took the quick way, for tests that must know which way ran.
     int QuickLayouts() const { return m_quickLayouts; }
 
+    // An edit in a long paragraph that wraps by character moves every later line break: a Backspace
+    // in the middle of a megabyte's codes re-wrapped 50,000 lines. Told how far down the pane shows
+    // (in the buffer's units), the next layout wraps lines only until a little past that and lets the
+    // old lines follow, moved to the new text, until the lines are laid out anew later on. Those lines
+    // cover the text exactly, so positions, the caret and the text stay right; only where they break
+    // may differ from a whole layout, off the screen.
+    void LayOutNoFurtherThan(int bottom) { m_eagerBottom = bottom; }
+    // Where the lines left unwrapped begin (a position in the buffer), or -1 where there are none.
+    long StaleLinesStart() const;
+
 private:
     // The length of a measure whose object's text an edit may have changed.
     static constexpr size_t kChanged = static_cast<size_t>(-1);
@@ -102,7 +112,7 @@ private:
     int Pixels(wxDC& dc, int tenthsOfMillimetre) const;
     void SetBoxSize(wxDC& dc, const wxRichTextAttr& attr, const wxRect& content, wxSize& size) const;
     bool MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, const wxRect& rect, const wxRect& parentRect);
-    void LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, const wxRect& rect);
+    void LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, const wxRect& rect, int eagerBottom);
 
     size_t PieceAt(long position, size_t from) const;
     int ExtentAt(long position) const;
@@ -124,4 +134,6 @@ private:
     bool m_extentsGrow = true;  // in every piece
     bool m_checkLooks = false;  // the whole paragraph was invalidated: fonts may have changed
     long m_piecesStart = 0;
+    int m_eagerBottom = -1;      // the next layout's limit, in the buffer's units; -1 for none
+    long m_staleFrom = -1;       // the first line not laid out anew since an edit; -1 for none
 };

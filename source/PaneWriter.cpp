@@ -412,8 +412,19 @@ bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, cons
     const wxSize oldSize = before.paragraph.size;
     const int oldBottom = paragraph->GetPosition().y + oldSize.y;
     const int contentWidth = before.box.size.x - leftMargin - rightMargin;
+    // Lines are wrapped anew down to a screen below the pane's bottom, which an edit above can pull
+    // into view; the rest waits for a pause in the typing.
+    auto* ownPane = dynamic_cast<RichTextPane*>(pane);
+    if (ownPane)
+    {
+        const int shownTop = pane->GetUnscaledPoint(pane->GetFirstVisiblePoint()).y;
+        const int clientHeight = pane->GetUnscaledSize(pane->GetClientSize()).y;
+        paragraph->LayOutNoFurtherThan(shownTop + 2 * clientHeight);
+    }
     paragraph->LayoutToBestSize(dc, context, &buffer, attr, paragraph->GetAttributes(), space, availableSpace,
                                 wxRICHTEXT_VARIABLE_HEIGHT);
+    if (ownPane && paragraph->StaleLinesStart() >= 0)
+        ownPane->StaleLinesLeft();
     // The pane is as wide as its widest paragraph: one that grows past it, or was it and shrinks, makes
     // the pane lay itself out.
     const int newWidth = paragraph->GetCachedSize().x;

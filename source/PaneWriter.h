@@ -24,5 +24,6 @@ void RemoveFromPane(wxRichTextCtrl* pane, long from, long to);
 // many characters, which neighbouring objects' differing invisible marks keep from being merged.
 // Every edit walks a paragraph's objects a few times, in the library and here, so fewer and longer
 // objects make a key quicker in a long paragraph; an edited object is measured again whole, so
-// longer ones make it slower. At a megabyte, 2048 rather than 512 took a typed key's work in the writer from 6 to 2.6 ms.
+// longer ones make it slower. At a megabyte, 2048 rather than 512 took a typed key's work in the
+// writer from 6 to 2.6 ms.
 constexpr size_t kPaneTextObjectLength = 2048;

@@ -3,6 +3,7 @@
 #include "RichTextPane.h"
 
 #include "CharacterWidths.h"
+#include "PaneParagraph.h"
 
 #include <algorithm>
 
@@ -12,6 +13,10 @@
 
 wxBEGIN_EVENT_TABLE(RichTextPane, wxRichTextCtrl)
     EVT_MOUSEWHEEL(RichTextPane::OnMouseWheel)
+    EVT_KEY_DOWN(RichTextPane::OnKeyDown)
+    EVT_LEFT_DOWN(RichTextPane::OnMouseDown)
+    EVT_RIGHT_DOWN(RichTextPane::OnMouseDown)
+    EVT_MIDDLE_DOWN(RichTextPane::OnMouseDown)
     EVT_DPI_CHANGED(RichTextPane::OnDpiChanged)
     EVT_IDLE(RichTextPane::OnIdle)
     EVT_SIZE(RichTextPane::OnSize)
@@ -23,8 +28,75 @@ void RichTextPane::OnDpiChanged(wxDPIChangedEvent& event)
     event.Skip();
 }
 
+// A moment after the last edit: long enough for the next key of someone typing to come first.
+constexpr int kStaleLinesDelay = 700;
+
+void RichTextPane::StaleLinesLeft()
+{
+    m_staleLines = true;
+    if (!m_staleTimer.GetOwner())
+    {
+        m_staleTimer.SetOwner(this, NewControlId());
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { LayOutStaleLines(); }, m_staleTimer.GetId());
+    }
+    m_staleTimer.StartOnce(kStaleLinesDelay);
+}
+
+void RichTextPane::LayOutStaleLines()
+{
+    if (!m_staleLines || m_layingOutStaleLines)
+        return;
+    // Half-written text is laid out when the writing ends.
+    if (m_held || IsFrozen())
+    {
+        m_staleTimer.StartOnce(kStaleLinesDelay);
+        return;
+    }
+    m_staleTimer.Stop();
+    m_staleLines = false;
+    m_layingOutStaleLines = true;
+    bool any = false;
+    for (wxRichTextObject* child : GetBuffer().GetChildren())
+    {
+        const auto* paragraph = dynamic_cast<const PaneParagraph*>(child);
+        const long start = paragraph ? paragraph->StaleLinesStart() : -1;
+        if (start >= 0)
+        {
+            GetBuffer().Invalidate(wxRichTextRange(start, start));
+            any = true;
+        }
+    }
+    if (any)
+    {
+        LayoutContent();
+        Refresh(false);
+    }
+    m_layingOutStaleLines = false;
+}
+
+bool RichTextPane::ScrollIntoView(long position, int keyCode)
+{
+    LayOutStaleLines();
+    return wxRichTextCtrl::ScrollIntoView(position, keyCode);
+}
+
+void RichTextPane::OnKeyDown(wxKeyEvent& event)
+{
+    LayOutStaleLines();
+    event.Skip();
+}
+
+void RichTextPane::OnMouseDown(wxMouseEvent& event)
+{
+    LayOutStaleLines();
+    event.Skip();
+}
+
 void RichTextPane::ScrollWindow(int dx, int dy, const wxRect* rect)
 {
+    // Lines that come into view are laid out before they are drawn.
+    if (dy != 0)
+        LayOutStaleLines();
     wxRichTextCtrl::ScrollWindow(dx, dy, rect);
     Refresh(false);
 }

@@ -6,6 +6,7 @@
 
 #include <wx/longlong.h>
 #include <wx/richtext/richtextctrl.h>
+#include <wx/timer.h>
 
 class RichTextPane : public wxRichTextCtrl
 {
@@ -47,6 +48,15 @@ public:
     void OnIdle(wxIdleEvent& event);
     void OnSize(wxSizeEvent& event);
 
+    // An edit in a long paragraph leaves the lines below the screen unwrapped (see PaneParagraph);
+    // they are laid out anew once the typing has paused for a moment, and at once when anything else
+    // would show them or move to them: a scroll, a key or a click on the pane, a scroll to a position.
+    void StaleLinesLeft();
+    void LayOutStaleLines();
+    bool ScrollIntoView(long position, int keyCode) override;
+    void OnKeyDown(wxKeyEvent& event);
+    void OnMouseDown(wxMouseEvent& event);
+
     void Clear() override;
     void DoSetValue(const wxString& value, int flags = 0) override;
 
@@ -67,6 +77,9 @@ private:
     int m_wheelRotation = 0;  // what the wheel turned short of a whole notch
     bool m_held = false;
     bool m_resizedWhileHeld = false;
+    wxTimer m_staleTimer;  // owned and bound when first needed
+    bool m_staleLines = false;
+    bool m_layingOutStaleLines = false;
     int m_viewAtResize = 0;  // the first line shown, in scroll units, when the pane last took a size
 
     wxDECLARE_EVENT_TABLE();

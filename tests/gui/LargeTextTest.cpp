@@ -16,6 +16,7 @@
 
 #include "PaneParagraph.h"
 #include "PaneWriter.h"
+#include "RichTextPane.h"
 
 namespace
 {
@@ -407,12 +408,37 @@ TEST_F(LargeTextTest, LinesBreakAsTheLibraryBreaksThem)
              p->LayoutContent();
              RemoveFromPane(p, 40, 60);
          }},
+        // Edits near the top of a long paragraph leave the lines far below the screen for later; a
+        // pause in the edits lays them out, and the next edits start from them either way.
+        {"edited near the top, the rest laid out later",
+         [](wxRichTextCtrl* p) {
+             WriteToPane(p, Repeat(wxS("0x410xFFFFFFEF0x6C0x20"), 1500));
+             p->LayoutContent();
+             p->Scroll(0, 0);
+             auto* paragraph = dynamic_cast<PaneParagraph*>(p->GetBuffer().GetChildren().GetFirst()->GetData());
+             ASSERT_TRUE(paragraph);
+             const long lines = static_cast<long>(paragraph->GetLines().size());
+             RemoveFromPane(p, 300, 304);
+             EXPECT_GT(paragraph->StaleLinesStart(), 304);
+             EXPECT_EQ(static_cast<long>(paragraph->GetLines().size()), lines);
+             p->SetInsertionPoint(200);
+             WriteToPane(p, wxS("0xFFFFFFE0"));
+             RemoveFromPane(p, 20000, 20004);
+             EXPECT_GT(paragraph->StaleLinesStart(), 304);
+             // The typing pauses.
+             DrainEvents(1500);
+             EXPECT_EQ(paragraph->StaleLinesStart(), -1);
+             RemoveFromPane(p, 100, 104);
+             EXPECT_GT(paragraph->StaleLinesStart(), 104);
+             static_cast<RichTextPane*>(p)->LayOutStaleLines();
+             EXPECT_EQ(paragraph->StaleLinesStart(), -1);
+         }},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        auto* ours = new wxRichTextCtrl(m_frame->m_panesPanel, wxID_ANY, wxEmptyString, wxPoint(0, 0),
-                                        wxSize(390, 400), wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
+        wxRichTextCtrl* ours = new RichTextPane(m_frame->m_panesPanel, wxID_ANY, wxEmptyString, wxPoint(0, 0),
+                                                wxSize(390, 400), wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
         auto* library = new wxRichTextCtrl(m_frame->m_panesPanel, wxID_ANY, wxEmptyString, wxPoint(0, 0),
                                            wxSize(390, 400), wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
         // Both at one width all along: a scroll bar that comes and goes with the text would change it,
