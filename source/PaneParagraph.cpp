@@ -502,9 +502,22 @@ bool PaneParagraph::MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, c
 
 size_t PaneParagraph::PieceAt(long position, size_t from) const
 {
+    // Line breaking asks a dozen times a line, mostly about the piece it asked about last or the next
+    // one: re-wrapping a paragraph of 50,000 lines spent most of its time halving.
+    const size_t count = m_pieces.size();
+    for (size_t guess = m_pieceHint; guess < count && guess >= from && guess <= m_pieceHint + 1; ++guess)
+    {
+        if (m_pieces[guess].start <= position && (guess + 1 == count || m_pieces[guess + 1].start > position))
+        {
+            m_pieceHint = guess;
+            return guess;
+        }
+    }
     auto it = std::upper_bound(m_pieces.begin() + from, m_pieces.end(), position,
                                [](long pos, const Piece& piece) { return pos < piece.start; });
-    return it == m_pieces.begin() ? 0 : static_cast<size_t>(it - m_pieces.begin()) - 1;
+    const size_t found = it == m_pieces.begin() ? 0 : static_cast<size_t>(it - m_pieces.begin()) - 1;
+    m_pieceHint = found;
+    return found;
 }
 
 int PaneParagraph::ExtentAt(long position) const
@@ -698,7 +711,10 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
         LineRecord record;
         bool stale;  // left unwrapped by an earlier layout
     };
-    std::vector<OldLine> oldLines;
+    // One list for every layout, which the GUI thread runs one at a time: a fresh one for each edit
+    // of a long paragraph cost page faults for megabytes.
+    static std::vector<OldLine> oldLines;
+    oldLines.clear();
     size_t restart = 0;
     // Lines left unwrapped by an earlier layout stay so where this one keeps them; a layout without a
     // limit wraps them all.

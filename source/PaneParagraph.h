@@ -134,6 +134,7 @@ private:
     bool m_extentsGrow = true;  // in every piece
     bool m_checkLooks = false;  // the whole paragraph was invalidated: fonts may have changed
     long m_piecesStart = 0;
+    mutable size_t m_pieceHint = 0;  // the piece last found
     int m_eagerBottom = -1;      // the next layout's limit, in the buffer's units; -1 for none
     long m_staleFrom = -1;       // the first line not laid out anew since an edit; -1 for none
 };
