@@ -173,6 +173,24 @@ bool PaneParagraph::Draw(wxDC& dc, wxRichTextDrawingContext& context, const wxRi
         }
         return false;
     };
+    // The width of an object's part on a line, which the library's drawing has the device measure as
+    // a text of its own: summed from the font's character widths where they hold, as the layout's are.
+    std::vector<int> partExtents;
+    auto partWidth = [&](const Piece& piece, const wxRichTextRange& part, const wxPoint& at) {
+        if (piece.measure->effects == 0)
+        {
+            const long from = part.GetStart() - piece.object->GetRange().GetStart();
+            int height = 0, partDescent = 0;
+            if (CharacterWidths::Extents(dc, piece.measure->font, piece.object->GetText().Mid(from, part.GetLength()),
+                                         partExtents, height, partDescent) &&
+                !partExtents.empty())
+                return partExtents.back();
+        }
+        wxSize size;
+        int partDescent = 0;
+        piece.object->GetRangeSize(part, size, partDescent, dc, context, wxRICHTEXT_UNFORMATTED, at);
+        return size.x;
+    };
     for (auto it = first; it != last; ++it)
     {
         const wxRichTextLine* line = *it;
@@ -207,9 +225,11 @@ bool PaneParagraph::Draw(wxDC& dc, wxRichTextDrawingContext& context, const wxRi
                                      (objectRange.GetStart() > GetRange().GetStart() ? ExtentAt(objectRange.GetStart() - 1 - shift) : 0);
                 if (objectPosition.x + estimate + slack < rect.x)
                     break;
-                int objectDescent = 0;
-                object->GetRangeSize(objectRange, objectSize, objectDescent, dc, context, wxRICHTEXT_UNFORMATTED,
-                                     objectPosition);
+                objectSize.x = partWidth(piece, objectRange, objectPosition);
+            }
+            else if (!piece.measure->hasTab)
+            {
+                objectSize.x = partWidth(piece, objectRange, objectPosition);
             }
             else
             {

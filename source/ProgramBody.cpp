@@ -85,6 +85,12 @@ QuarnelFrame::QuarnelFrame(const wxString& title, const wxPoint& pos, const wxSi
 {
     SetSizeHints(FromDIP(wxSize(kMinWidth, kMinHeight)), wxDefaultSize, wxDefaultSize);
     SetBackgroundColour(kBackground);
+    // A repaint of a pane repaints the window behind it too, and a device context made for a window
+    // without a font and a text colour of its own asks the theme for them each time: on wxGTK a tenth
+    // of a typed key's time at a megabyte. The window takes the theme's as its own, once; its children
+    // do not inherit them.
+    SetOwnFont(GetFont());
+    SetOwnForegroundColour(GetForegroundColour());
 
     m_topSizer = new wxBoxSizer(wxHORIZONTAL);
     m_mainPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
