@@ -144,3 +144,12 @@ void RepaintFrame(wxWindow* window)
     (void)window;
 #endif
 }
+
+void UsePlainScrollBars()
+{
+#ifdef __WXGTK__
+    // GTK reads the setting as it makes each scrolled window.
+    if (!wxGetEnv(wxS("GTK_OVERLAY_SCROLLING"), nullptr))
+        wxSetEnv(wxS("GTK_OVERLAY_SCROLLING"), wxS("0"));
+#endif
+}

@@ -21,3 +21,10 @@ wxSize AtLeastBestSize(wxWindow* control, const wxSize& size);
 // so a scroll bar that appeared while the window was frozen would stay unpainted; elsewhere the
 // toolkit repaints it anyway.
 void RepaintFrame(wxWindow* window);
+
+// GTK's overlay scroll bar fades in over a pane's edge whenever the pane's text changes and fades out
+// again, repainting that edge of the pane some sixty times a second for a second or so: at a megabyte
+// each repaint of the edge lays out and draws its lines, and a typed key cost three times what it
+// costs in an empty window. Windows made after this call have the plain scroll bars the program has
+// on Windows (unless the user's environment asks for GTK's own). Elsewhere it does nothing.
+void UsePlainScrollBars();

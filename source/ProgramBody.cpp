@@ -102,6 +102,7 @@ QuarnelFrame::QuarnelFrame(const wxString& title, const wxPoint& pos, const wxSi
                           wxFONTENCODING_DEFAULT);
     const wxFont transFont(18, wxFONTFAMILY_ROMAN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString,
                            wxFONTENCODING_DEFAULT);
+    UsePlainScrollBars();
     m_origText = CreatePane(m_panesPanel, origFont);
     panesSizer->Add(m_origText, 1, wxEXPAND | wxALL, FromDIP(kPaneBorder));
     m_transText = CreatePane(m_panesPanel, transFont);
