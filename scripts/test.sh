@@ -26,7 +26,7 @@ unset NO_AT_BRIDGE
 bash scripts/fuzz.sh --runs 20000
 
 # The Windows build and its tests under Wine, when the dependency cache it needs is already on this
-# machine; filling the cache takes the better part of an hour, so only `scripts/build-windows` does that.
+# machine; filling the cache takes about 20 minutes, so only `scripts/build-windows` does that.
 if cache=$(bash scripts/build-windows --check-cache); then
     bash scripts/build-windows
 else
