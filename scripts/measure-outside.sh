@@ -11,7 +11,7 @@
 #   --source FILE      load this file instead of making one
 #   --table FILE       load this table first (default: none, hex mode)
 #   --keys N           keys typed at the end, and N Backspaces (default 20)
-#   --middle           also type and Backspace in the middle of the left pane's text
+#   --middle           also type and Backspace away from the end: near the start, with all the text after
 #   --notches N        wheel notches over each pane (default 10)
 #   --empty            measure typing in an empty window as well (the figure keys are compared with)
 #   --shots DIR        save screenshots there
@@ -299,13 +299,13 @@ echo "$label $desc: CPU per wheel notch, left pane $(wheel "$left_x") ms, right 
 shot wheeled
 
 if [ $middle -eq 1 ]; then
-    # The wheel has moved the left pane away from the end; a click puts the insertion point on the
-    # screen, which after scrolling up from the end is far into the text.
+    # The load leaves both panes showing the text's start (only the insertion point is at the end): a
+    # click in the middle of the left pane puts it some lines into the text, with nearly all of both
+    # panes' text after it, the hardest place for an edit: every later line of the right pane moves.
     xdotool mousemove "$left_x" "$pane_y"
-    xdotool click --repeat 200 --delay 5 4
-    sleep 1
+    sleep 0.5
     xdotool click 1
     sleep 1
-    echo "$label $desc: CPU per typed key in the middle $(type_keys type "$keys") ms, per Backspace $(type_keys back "$keys") ms"
+    echo "$label $desc: CPU per typed key in the text near its start $(type_keys type "$keys") ms, per Backspace $(type_keys back "$keys") ms"
     shot typed-middle
 fi
