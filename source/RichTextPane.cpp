@@ -82,7 +82,19 @@ bool RichTextPane::ScrollIntoView(long position, int keyCode)
 
 void RichTextPane::OnKeyDown(wxKeyEvent& event)
 {
-    LayOutStaleLines();
+    // Only the keys that move the insertion point through the lines; typed keys go on being quick
+    // whichever window has the focus.
+    switch (event.GetKeyCode())
+    {
+    case WXK_UP: case WXK_DOWN: case WXK_LEFT: case WXK_RIGHT: case WXK_HOME: case WXK_END:
+    case WXK_PAGEUP: case WXK_PAGEDOWN: case WXK_NUMPAD_UP: case WXK_NUMPAD_DOWN: case WXK_NUMPAD_LEFT:
+    case WXK_NUMPAD_RIGHT: case WXK_NUMPAD_HOME: case WXK_NUMPAD_END: case WXK_NUMPAD_PAGEUP:
+    case WXK_NUMPAD_PAGEDOWN:
+        LayOutStaleLines();
+        break;
+    default:
+        break;
+    }
     event.Skip();
 }
 

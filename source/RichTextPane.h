@@ -50,7 +50,7 @@ public:
 
     // An edit in a long paragraph leaves the lines below the screen unwrapped (see PaneParagraph);
     // they are laid out anew once the typing has paused for a moment, and at once when anything else
-    // would show them or move to them: a scroll, a key or a click on the pane, a scroll to a position.
+    // would show them or move to them: a scroll, a moving key or a click on the pane, a scroll to a position.
     void StaleLinesLeft();
     void LayOutStaleLines();
     bool ScrollIntoView(long position, int keyCode) override;

@@ -428,9 +428,20 @@ TEST_F(LargeTextTest, LinesBreakAsTheLibraryBreaksThem)
              // The typing pauses.
              DrainEvents(1500);
              EXPECT_EQ(paragraph->StaleLinesStart(), -1);
+             // A typed key leaves them; a key that moves the insertion point lays them out first.
              RemoveFromPane(p, 100, 104);
              EXPECT_GT(paragraph->StaleLinesStart(), 104);
-             static_cast<RichTextPane*>(p)->LayOutStaleLines();
+             for (int code : {int('A'), int(WXK_LEFT)})
+             {
+                 wxKeyEvent key(wxEVT_KEY_DOWN);
+                 key.m_keyCode = code;
+                 key.SetEventObject(p);
+                 p->GetEventHandler()->ProcessEvent(key);
+                 if (code == 'A')
+                 {
+                     EXPECT_GT(paragraph->StaleLinesStart(), 104);
+                 }
+             }
              EXPECT_EQ(paragraph->StaleLinesStart(), -1);
          }},
     };
