@@ -65,6 +65,9 @@ ObjectCensus CountObjects(wxRichTextCtrl* pane)
 // through the event loop. A layout read before the control has settled is one of the wrong width.
 void LayOutSettled(wxRichTextCtrl* pane)
 {
+    // Lines an edit left for a pause in the typing are laid out as the pause would.
+    if (auto* own = dynamic_cast<RichTextPane*>(pane))
+        own->LayOutStaleLines();
     for (int round = 0; round < 3; ++round)
     {
         const wxSize client = pane->GetClientSize();
