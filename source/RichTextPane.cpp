@@ -34,7 +34,8 @@ constexpr int kStaleLinesDelay = 700;
 void RichTextPane::StaleLinesLeft()
 {
     m_staleLines = true;
-    if (!m_staleTimer.GetOwner())
+    // A timer made without an owner is its own.
+    if (m_staleTimer.GetOwner() != this)
     {
         m_staleTimer.SetOwner(this, NewControlId());
         Bind(wxEVT_TIMER, [this](wxTimerEvent&) { LayOutStaleLines(); }, m_staleTimer.GetId());

@@ -418,6 +418,9 @@ TEST_F(LargeTextTest, LinesBreakAsTheLibraryBreaksThem)
              WriteToPane(p, Repeat(wxS("0x410xFFFFFFEF0x6C0x20"), 1500));
              p->LayoutContent();
              p->Scroll(0, 0);
+             // The new pane's size comes from the toolkit a moment after it was made, and a new size
+             // lays all of a paragraph out.
+             DrainEvents(100);
              auto* paragraph = dynamic_cast<PaneParagraph*>(p->GetBuffer().GetChildren().GetFirst()->GetData());
              ASSERT_TRUE(paragraph);
              const long lines = static_cast<long>(paragraph->GetLines().size());
@@ -428,7 +431,9 @@ TEST_F(LargeTextTest, LinesBreakAsTheLibraryBreaksThem)
              WriteToPane(p, wxS("0xFFFFFFE0"));
              RemoveFromPane(p, 20000, 20004);
              EXPECT_GT(paragraph->StaleLinesStart(), 304);
-             // The typing pauses.
+             // A moment later they still wait; once the typing has paused they are laid out.
+             DrainEvents(200);
+             EXPECT_GT(paragraph->StaleLinesStart(), 304);
              DrainEvents(1500);
              EXPECT_EQ(paragraph->StaleLinesStart(), -1);
              // A typed key leaves them; a key that moves the insertion point lays them out first.
