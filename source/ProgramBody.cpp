@@ -597,15 +597,9 @@ bool ReplaceFileContents(const wxString& path, const std::string& bytes, const W
         return false;
     // On failure, or when the steps stop the writing, the temporary file is removed when `file` goes out
     // of scope.
-    for (size_t at = 0; at < bytes.size();)
-    {
-        const size_t end = steps.StepEnd(at, bytes.size());
-        if (!file.Write(bytes.data() + at, end - at))
-            return false;
-        at = end;
-        if (!steps.GoOn(at, bytes.size()))
-            return false;
-    }
+    const auto write = [&](size_t from, size_t to) { return file.Write(bytes.data() + from, to - from); };
+    if (!steps.Run(bytes.size(), write))
+        return false;
     if (!file.Flush())
         return false;
     if (file.Commit())

@@ -225,20 +225,18 @@ bool ConvertSourceBytes(const char* bytes, size_t count, bool tableLoaded, const
     // Room for what is typed afterwards: the history grows by copying none of its strings, but still
     // all at once; the room costs no memory until it is used.
     out.chunks.reserve(out.chunks.size() + count + count / 2);
-    for (size_t at = 0; at < count;)
-    {
-        const size_t end = steps.StepEnd(at, count);
-        for (size_t i = at; i < end; ++i)
+    const bool whole = steps.Run(count, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
         {
             const unsigned char b = static_cast<unsigned char>(bytes[i]);
             echoText.push_back(echo[b]);
             out.chunks.push_back(chunk[b]);
             out.output += chunk[b];
         }
-        at = end;
-        if (!steps.GoOn(at, count))
-            return false;
-    }
+        return true;
+    });
+    if (!whole)
+        return false;
     out.echo.append(echoText.data(), echoText.size());
     return true;
 }
@@ -323,15 +321,13 @@ bool ConvertPastedText(const wxString& text, bool tableLoaded, const CharTable& 
         out.chunks.push_back(cache.passesThrough[b] ? passThrough : cache.fixed[b]);
         out.output += out.chunks.back();
     };
-    for (size_t at = 0; at < units.size();)
-    {
-        // Each unit makes its entries on its own, so a step may end anywhere.
-        const size_t end = steps.StepEnd(at, units.size());
-        ForEachPastedUnit(units.data() + at, units.data() + end, convert);
-        at = end;
-        if (!steps.GoOn(at, units.size()))
-            return false;
-    }
+    // Each unit makes its entries on its own, so a step may end anywhere.
+    const bool whole = steps.Run(units.size(), [&](size_t from, size_t to) {
+        ForEachPastedUnit(units.data() + from, units.data() + to, convert);
+        return true;
+    });
+    if (!whole)
+        return false;
     out.echo.append(echoText.data(), echoText.size());
     return true;
 }

@@ -21,4 +21,21 @@ struct WorkSteps
     // Whether the job goes on once `done` units of `count` are done. The end of the job is not asked
     // about: nothing is left to stop.
     bool GoOn(size_t done, size_t count) const { return done >= count || !carryOn || carryOn(done); }
+
+    // Runs `work(from, to)` over the job's `count` units step by step; false when the work failed
+    // (returned false) or the steps stopped it.
+    template <typename Work>
+    bool Run(size_t count, Work work) const
+    {
+        for (size_t at = 0; at < count;)
+        {
+            const size_t end = StepEnd(at, count);
+            if (!work(at, end))
+                return false;
+            at = end;
+            if (!GoOn(at, count))
+                return false;
+        }
+        return true;
+    }
 };
