@@ -403,6 +403,7 @@ public:
             if (carryOn(written))
                 return true;
             m_pane->Freeze();
+            m_frozen = true;
             return false;
         });
         if (whole)
@@ -410,10 +411,13 @@ public:
         return whole;
     }
 
-    // Gives the pane back its text, look and view of before. The pane is to be frozen once more than
-    // its own freezing (as Write leaves it); it is thawed, laid out and shown here.
+    // Gives the pane back its text, look and view of before, frozen meanwhile (a stopped Write left it
+    // so); it is thawed, laid out and shown here.
     void TakeBack()
     {
+        if (!m_frozen)
+            m_pane->Freeze();
+        m_frozen = false;
         wxRichTextBuffer& buffer = m_pane->GetBuffer();
         if (m_emptied)
         {
@@ -462,6 +466,7 @@ private:
     std::vector<wxRichTextObject*> m_paragraphs;
     long m_start = 0;
     size_t m_written = 0;
+    bool m_frozen = false;  // by a stopped Write, until TakeBack
 };
 
 // Puts a whole converted text in place as if each character had been converted on its own: echoes into
@@ -491,7 +496,6 @@ bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool emp
     wxString().swap(converted.echo);
     if (!command.Step(echoDone, total))
     {
-        frame.m_origText->Freeze();
         left.TakeBack();
         return false;
     }
@@ -514,8 +518,6 @@ bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool emp
     // A Cancel pressed while the right pane was laid out is taken too.
     if (!rightWritten || !command.Step(total, total))
     {
-        if (rightWritten)
-            frame.m_transText->Freeze();
         right.TakeBack();
         // The entries before the command's are untouched by it; a history that was empty gives back
         // the room it took as well.
@@ -523,7 +525,6 @@ bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool emp
             std::vector<wxString>().swap(frame.m_history);
         else
             frame.m_history.resize(historyBefore);
-        frame.m_origText->Freeze();
         left.TakeBack();
         return false;
     }
