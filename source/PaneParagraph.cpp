@@ -40,6 +40,9 @@ const FontMetrics& MetricsOf(wxDC& dc, const wxFont& font)
     return metrics;
 }
 
+// Below the screen, an edit moves up to this many old lines one by one; more become one line.
+constexpr size_t kLinesMovedOneByOne = 256;
+
 // Text effects that change what a text object measures.
 constexpr int kMeasuredEffects = wxTEXT_ATTR_EFFECT_CAPITALS | wxTEXT_ATTR_EFFECT_SMALL_CAPITALS |
                                  wxTEXT_ATTR_EFFECT_SUPERSCRIPT | wxTEXT_ATTR_EFFECT_SUBSCRIPT;
@@ -72,6 +75,35 @@ bool PaneParagraph::Layout(wxDC& dc, wxRichTextDrawingContext& context, const wx
     m_piecesCurrent = true;
     ++m_quickLayouts;
     return true;
+}
+
+PaneParagraph::~PaneParagraph()
+{
+    for (wxRichTextLine* line : m_spareLines)
+        delete line;
+}
+
+// The line at `index` for a layout to fill in, as AllocateLine gives it, a spare one before a new one.
+wxRichTextLine* PaneParagraph::LineAt(int index)
+{
+    if (static_cast<size_t>(index) >= m_cachedLines.size() && !m_spareLines.empty())
+    {
+        wxRichTextLine* line = m_spareLines.back();
+        m_spareLines.pop_back();
+        line->Init(this);
+        m_cachedLines.push_back(line);
+        return line;
+    }
+    return AllocateLine(index);
+}
+
+// What ClearUnusedLines does, keeping the lines for later.
+void PaneParagraph::KeepLines(size_t count)
+{
+    if (m_cachedLines.size() <= count)
+        return;
+    m_spareLines.insert(m_spareLines.end(), m_cachedLines.begin() + count, m_cachedLines.end());
+    m_cachedLines.erase(m_cachedLines.begin() + count, m_cachedLines.end());
 }
 
 void PaneParagraph::Invalidate(const wxRichTextRange& invalidRange)
@@ -121,6 +153,26 @@ long PaneParagraph::StaleLinesStart() const
     if (m_staleFrom < 0 || !LinesAreOwn() || static_cast<size_t>(m_staleFrom) >= m_cachedLines.size())
         return -1;
     return GetRange().GetStart() + m_cachedLines[m_staleFrom]->GetRange().GetStart();
+}
+
+// The line that stands for the lines left unwrapped, where there is one: always the last line.
+const wxRichTextLine* PaneParagraph::Lump() const
+{
+    return LinesAreOwn() && m_lineRecords.back().lump ? m_cachedLines.back() : nullptr;
+}
+
+int PaneParagraph::HitTest(wxDC& dc, wxRichTextDrawingContext& context, const wxPoint& pt, long& textPosition,
+                           wxRichTextObject** obj, wxRichTextObject** contextObj, int flags)
+{
+    // The library would measure every character the lump stands for to find one; any point in it
+    // is taken as its start, which is off the screen anyway until the lines are laid out.
+    const wxRichTextLine* lump = Lump();
+    if (!lump || pt.y < GetPosition().y + lump->GetPosition().y || !IsShown())
+        return wxRichTextParagraph::HitTest(dc, context, pt, textPosition, obj, contextObj, flags);
+    textPosition = lump->GetAbsoluteRange().GetStart();
+    *obj = FindObjectAtPosition(textPosition);
+    *contextObj = GetContainer();
+    return wxRICHTEXT_HITTEST_BEFORE | wxRICHTEXT_HITTEST_OUTSIDE;
 }
 
 // Lines made by this class's layout follow each other down the page, in text order.
@@ -194,6 +246,9 @@ bool PaneParagraph::Draw(wxDC& dc, wxRichTextDrawingContext& context, const wxRi
     for (auto it = first; it != last; ++it)
     {
         const wxRichTextLine* line = *it;
+        // Lines are laid out before they are scrolled into view; a lump is never drawn.
+        if (line == Lump())
+            continue;
         const wxRichTextRange lineRange = line->GetAbsoluteRange();
         if (lineRange.IsOutside(range))
             continue;
@@ -314,6 +369,14 @@ bool PaneParagraph::FindPosition(wxDC& dc, wxRichTextDrawingContext& context, lo
                                   [](long at, const wxRichTextLine* line) { return at < line->GetRange().GetStart(); });
     if (after == m_cachedLines.begin())
         return wxRichTextParagraph::FindPosition(dc, context, index, pt, height, forceLineStart);
+    // Measuring within a lump would measure all it stands for: its start stands for every position.
+    if (*(after - 1) == Lump())
+    {
+        pt = GetPosition() + (*(after - 1))->GetPosition();
+        if (height)
+            *height = m_cachedLines.front()->GetSize().y;
+        return true;
+    }
     wxRichTextLineVector near;
     near.push_back(*(after - 1));
     if (after != m_cachedLines.end())
@@ -721,7 +784,10 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
     int lineDescent = 0;
     size_t index = 0;
 
-    // The old lines that the change may have moved, kept aside while new lines take their places.
+    // The old lines that the change may have moved, from line `restart` on. New lines take their
+    // places one by one, so each old line is copied aside just before a new one overwrites it; the
+    // lines further down are read where they are, and a paragraph of a hundred thousand lines is not
+    // copied for an edit that changes a few.
     struct OldLine
     {
         wxRichTextRange range;
@@ -736,10 +802,22 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
     static std::vector<OldLine> oldLines;
     oldLines.clear();
     size_t restart = 0;
+    size_t oldCount = 0;
     // Lines left unwrapped by an earlier layout stay so where this one keeps them; a layout without a
     // limit wraps them all.
     const long staleBefore = canReuse ? m_staleFrom : -1;
     long staleFrom = -1;
+    auto readOld = [&](size_t i) -> OldLine {
+        const wxRichTextLine* line = m_cachedLines[i];
+        return {line->GetRange(), line->GetPosition(), line->GetSize(), line->GetDescent(), m_lineRecords[i],
+                staleBefore >= 0 && static_cast<long>(i) >= staleBefore};
+    };
+    auto oldAt = [&](size_t j) { return j < oldLines.size() ? oldLines[j] : readOld(restart + j); };
+    // Before line `index` is written: the old ones up to it are copied aside.
+    auto keepOldThrough = [&](size_t index) {
+        while (oldLines.size() < oldCount && restart + oldLines.size() <= index)
+            oldLines.push_back(readOld(restart + oldLines.size()));
+    };
     if (canReuse)
     {
         const long changedAt = firstChanged < m_pieces.size() ? m_pieces[firstChanged].start - paraStart
@@ -753,27 +831,34 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
         {
             if (staleBefore >= 0 && static_cast<size_t>(staleBefore) < restart)
                 staleFrom = staleBefore;
-            for (size_t i = restart; i < m_cachedLines.size(); ++i)
-            {
-                const wxRichTextLine* line = m_cachedLines[i];
-                oldLines.push_back({line->GetRange(), line->GetPosition(), line->GetSize(), line->GetDescent(),
-                                    m_lineRecords[i], staleBefore >= 0 && static_cast<long>(i) >= staleBefore});
-            }
+            oldCount = m_cachedLines.size() - restart;
             const wxRichTextLine* resume = m_cachedLines[restart];
             currentPosition.y = resume->GetPosition().y;
             lineCount = static_cast<int>(restart);
             lastEndPos = paraStart + resume->GetRange().GetStart() - 1;
             lastCompletedEndPos = lastEndPos;
             index = PieceAt(lastEndPos + 1, 0);
-            m_lineRecords.resize(restart);
         }
         else
         {
             restart = 0;
         }
     }
-    if (restart == 0)
+    if (oldCount == 0)
         m_lineRecords.clear();
+    // A line and its record, written at `index` (the next line), after the old line there is kept.
+    auto newLine = [&](int at) {
+        keepOldThrough(static_cast<size_t>(at));
+        return LineAt(at);
+    };
+    auto putRecord = [&](size_t at, LineRecord record) {
+        keepOldThrough(at);
+        record.widestSoFar = std::max(record.widest, at > 0 ? m_lineRecords[at - 1].widestSoFar : 0);
+        if (at < m_lineRecords.size())
+            m_lineRecords[at] = record;
+        else
+            m_lineRecords.push_back(record);
+    };
 
     // Asked for at every line when the text's objects report no descent.
     const FontMetrics* metrics = nullptr;
@@ -852,7 +937,7 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
             if (maxDescent == 0)
                 maxDescent = descentOfX();
 
-            wxRichTextLine* line = AllocateLine(lineCount);
+            wxRichTextLine* line = newLine(lineCount);
             line->SetRange(wxRichTextRange(actualStart - paraStart, wrapPosition - paraStart));
             line->SetPosition(currentPosition);
             line->SetSize(wxSize(currentWidth, lineHeight));
@@ -863,7 +948,7 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
             maxDescent = 0;
             maxAscent = 0;
             lineWidest = std::max(lineWidest, currentWidth + currentPosition.x);
-            m_lineRecords.push_back({lineReadsTo, lineWidest});
+            putRecord(static_cast<size_t>(lineCount), {lineReadsTo, lineWidest});
             lineReadsTo = -1;
             lineWidest = 0;
             currentWidth = 0;
@@ -884,35 +969,79 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
             // followed by the old lines, moved; and past the limit, the old line the next one starts
             // in is cut to start there, and it and the rest follow, moved.
             const long nextStart = wrapPosition + 1 - paraStart;
-            if (!oldLines.empty() && nextStart >= unchangedFrom)
+            if (oldCount > 0 && nextStart >= unchangedFrom)
             {
-                auto old = std::lower_bound(oldLines.begin(), oldLines.end(), nextStart - lengthShift,
-                                            [](const OldLine& l, long start) { return l.range.GetStart() < start; });
-                const bool meets = old != oldLines.end() && old->range.GetStart() == nextStart - lengthShift;
-                const bool cut = !meets && eagerBottom >= 0 && rect.y + currentPosition.y > eagerBottom &&
-                                 old != oldLines.begin();
-                if ((meets && !old->stale) || cut)
+                size_t old = 0;
+                for (size_t count = oldCount; count > 0;)
+                {
+                    const size_t half = count / 2;
+                    if (oldAt(old + half).range.GetStart() < nextStart - lengthShift)
+                    {
+                        old += half + 1;
+                        count -= half + 1;
+                    }
+                    else
+                    {
+                        count = half;
+                    }
+                }
+                const bool meets = old < oldCount && oldAt(old).range.GetStart() == nextStart - lengthShift;
+                const bool cut = !meets && eagerBottom >= 0 && rect.y + currentPosition.y > eagerBottom && old > 0;
+                if ((meets && !oldAt(old).stale) || cut)
                 {
                     if (cut)
                         --old;
-                    const bool becomesStale = cut || (staleBefore >= 0 && old->stale);
-                    const int dy = currentPosition.y - old->position.y;
-                    for (bool first = true; old != oldLines.end(); ++old, first = false)
+                    const bool becomesStale = cut || (staleBefore >= 0 && oldAt(old).stale);
+                    const int dy = currentPosition.y - oldAt(old).position.y;
+                    // Many lines below the limit become one.
+                    const bool lumpRest = eagerBottom >= 0 && oldCount - old > kLinesMovedOneByOne;
+                    for (bool first = true; old < oldCount; ++old, first = false)
                     {
-                        if ((old->stale || (first && becomesStale)) && staleFrom < 0)
+                        const OldLine o = oldAt(old);
+                        if (lumpRest && !first && rect.y + o.position.y + dy > eagerBottom)
+                            break;
+                        if ((o.stale || (first && becomesStale)) && staleFrom < 0)
                             staleFrom = lineCount;
-                        const long start = first ? nextStart : old->range.GetStart() + lengthShift;
-                        const long end = old->range.GetEnd() + lengthShift;
-                        wxRichTextLine* moved = AllocateLine(lineCount++);
+                        const long start = first ? nextStart : o.range.GetStart() + lengthShift;
+                        const long end = o.range.GetEnd() + lengthShift;
+                        wxRichTextLine* moved = newLine(lineCount);
                         moved->SetRange(wxRichTextRange(start, end));
-                        moved->SetPosition(old->position + wxPoint(0, dy));
-                        wxSize size = old->size;
-                        if (first && cut)
+                        moved->SetPosition(o.position + wxPoint(0, dy));
+                        wxSize size = o.size;
+                        if (first && cut && o.record.lump)
+                        {
+                            // Lines now wrapped from the lump's start took its top: it keeps its
+                            // bottom, so that the pane keeps its height, and its width.
+                            size.y = std::max(1, o.size.y - dy);
+                        }
+                        else if (first && cut)
+                        {
                             size.x = RangeWidth(paraStart + start, paraStart + end);
+                        }
                         moved->SetSize(size);
-                        moved->SetDescent(old->descent);
-                        m_lineRecords.push_back({old->record.readsTo + lengthShift, old->record.widest});
-                        currentPosition.y = old->position.y + dy + old->size.y + lineSpacing;
+                        moved->SetDescent(o.descent);
+                        LineRecord record = o.record;
+                        record.readsTo += lengthShift;
+                        putRecord(static_cast<size_t>(lineCount++), record);
+                        currentPosition.y = o.position.y + dy + size.y + lineSpacing;
+                    }
+                    if (old < oldCount)
+                    {
+                        const OldLine firstLeft = oldAt(old);
+                        const OldLine lastLeft = oldAt(oldCount - 1);
+                        if (staleFrom < 0)
+                            staleFrom = lineCount;
+                        wxRichTextLine* lump = newLine(lineCount);
+                        lump->SetRange(wxRichTextRange(firstLeft.range.GetStart() + lengthShift,
+                                                       lastLeft.range.GetEnd() + lengthShift));
+                        lump->SetPosition(firstLeft.position + wxPoint(0, dy));
+                        // As high as the lines it stands for, and as wide as the widest line was.
+                        lump->SetSize(wxSize(m_lastMaxWidth, lastLeft.position.y + lastLeft.size.y - firstLeft.position.y));
+                        lump->SetDescent(firstLeft.descent);
+                        LineRecord record{paraEnd - paraStart, m_lastMaxWidth};
+                        record.lump = true;
+                        putRecord(static_cast<size_t>(lineCount++), record);
+                        currentPosition.y = lastLeft.position.y + dy + lastLeft.size.y + lineSpacing;
                     }
                     converged = true;
                     break;
@@ -945,7 +1074,7 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
                                rect.height);
         currentPosition.x = availableRect.x - rect.x;
 
-        wxRichTextLine* line = AllocateLine(lineCount);
+        wxRichTextLine* line = newLine(lineCount);
         line->SetRange(wxRichTextRange(lastCompletedEndPos + 1 - paraStart, paraEnd - 1 - paraStart));
         line->SetPosition(currentPosition);
         if (lineHeight == 0)
@@ -956,22 +1085,21 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
         line->SetDescent(maxDescent);
         currentPosition.y += lineHeight;
         currentPosition.y += lineSpacing;
-        ++lineCount;
-        m_lineRecords.push_back({paraEnd - paraStart, lineWidest});
+        putRecord(static_cast<size_t>(lineCount++), {paraEnd - paraStart, lineWidest});
 
         ApplyParagraphStyle(line, attr, availableRect, dc);
     }
-    else if (!converged && !m_lineRecords.empty())
+    else if (!converged && lineCount > 0)
     {
         // The last line ends the paragraph: what follows it is the paragraph's end.
-        m_lineRecords.back().readsTo = paraEnd - paraStart;
+        m_lineRecords[static_cast<size_t>(lineCount) - 1].readsTo = paraEnd - paraStart;
     }
 
-    ClearUnusedLines(lineCount);
+    KeepLines(static_cast<size_t>(lineCount));
+    m_lineRecords.resize(static_cast<size_t>(lineCount));
     m_staleFrom = staleFrom;
-    int maxWidth = 0;
-    for (const LineRecord& record : m_lineRecords)
-        maxWidth = std::max(maxWidth, record.widest);
+    const int maxWidth = m_lineRecords.empty() ? 0 : m_lineRecords.back().widestSoFar;
+    m_lastMaxWidth = maxWidth;
 
     m_lastSpacing = spacing;
     m_lastWidth = newWidth;

@@ -22,6 +22,7 @@ class PaneParagraph : public wxRichTextParagraph
 {
 public:
     PaneParagraph() = default;
+    ~PaneParagraph() override;
 
     bool Layout(wxDC& dc, wxRichTextDrawingContext& context, const wxRect& rect, const wxRect& parentRect,
                 int style) override;
@@ -37,6 +38,8 @@ public:
               const wxRichTextSelection& selection, const wxRect& rect, int descent, int style) override;
     bool FindPosition(wxDC& dc, wxRichTextDrawingContext& context, long index, wxPoint& pt, int* height,
                       bool forceLineStart) override;
+    int HitTest(wxDC& dc, wxRichTextDrawingContext& context, const wxPoint& pt, long& textPosition,
+                wxRichTextObject** obj, wxRichTextObject** contextObj, int flags = 0) override;
     bool GetRangeSize(const wxRichTextRange& range, wxSize& size, int& descent, wxDC& dc,
                       wxRichTextDrawingContext& context, int flags, const wxPoint& position = wxPoint(0, 0),
                       const wxSize& parentSize = wxDefaultSize, wxArrayInt* partialExtents = nullptr) const override;
@@ -47,9 +50,11 @@ public:
     // An edit in a long paragraph that wraps by character moves every later line break: a Backspace
     // in the middle of a megabyte's codes re-wrapped 50,000 lines. Told how far down the pane shows
     // (in the buffer's units), the next layout wraps lines only until a little past that and lets the
-    // old lines follow, moved to the new text, until the lines are laid out anew later on. Those lines
-    // cover the text exactly, so positions, the caret and the text stay right; only where they break
-    // may differ from a whole layout, off the screen.
+    // old lines follow, moved to the new text, until the lines are laid out anew later on. Where many
+    // old lines would follow, only those down to that limit do, and one line as high as all the rest
+    // stands for them: moving a hundred thousand lines on every key cost more than the key itself.
+    // The lines cover the text exactly, so positions, the caret and the text stay right, and the pane
+    // keeps its height; only where they break may differ from a whole layout, off the screen.
     void LayOutNoFurtherThan(int bottom) { m_eagerBottom = bottom; }
     // Where the lines left unwrapped begin (a position in the buffer), or -1 where there are none.
     long StaleLinesStart() const;
@@ -96,6 +101,8 @@ private:
     {
         long readsTo;  // the last position (from the paragraph's start) whose measure decided the line
         int widest;    // the widest the paragraph was found while the line was built
+        int widestSoFar = 0;  // the widest of this line's and every earlier line's
+        bool lump = false;    // one line standing for all the lines left unwrapped below it
     };
     struct Spacing
     {
@@ -109,6 +116,7 @@ private:
 
     bool CanLayOutQuickly() const;
     bool LinesAreOwn() const;
+    const wxRichTextLine* Lump() const;
     int Pixels(wxDC& dc, int tenthsOfMillimetre) const;
     void SetBoxSize(wxDC& dc, const wxRichTextAttr& attr, const wxRect& content, wxSize& size) const;
     bool MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, const wxRect& rect, const wxRect& parentRect);
@@ -119,6 +127,8 @@ private:
     int RangeWidth(long from, long to) const;
     void RangeHeight(long from, long to, int& height, int& descent) const;
     long FindWrap(long from, long to, int availableWidth) const;
+    wxRichTextLine* LineAt(int index);
+    void KeepLines(size_t count);
 
     std::unordered_map<const wxRichTextObject*, Measure> m_measures;
     std::vector<Piece> m_pieces;
@@ -137,4 +147,8 @@ private:
     mutable size_t m_pieceHint = 0;  // the piece last found
     int m_eagerBottom = -1;      // the next layout's limit, in the buffer's units; -1 for none
     long m_staleFrom = -1;       // the first line not laid out anew since an edit; -1 for none
+    int m_lastMaxWidth = 0;      // the widest line the last layout found
+    // Lines the paragraph no longer uses, kept for the next layout that needs as many: freeing and
+    // making a hundred thousand of them on each edit cost more than the edit.
+    std::vector<wxRichTextLine*> m_spareLines;
 };

@@ -296,12 +296,17 @@ bool IsSmallEdit(wxRichTextCtrl* pane, const wxString& text)
 // control's UpdateRanges would, leaving the paragraphs before it alone: they did not move.
 void NumberFrom(wxRichTextCtrl* pane, wxRichTextObjectList::compatibility_iterator node)
 {
-    long start = node->GetData()->GetRange().GetStart();
-    long end = start - 1;
-    for (; node; node = node->GetNext())
+    long end = 0;
+    auto* own = dynamic_cast<RichTextPane*>(pane);
+    if (!own || !own->NumberParagraphsFrom(node, end))
     {
-        node->GetData()->CalculateRange(start, end);
-        start = end + 1;
+        long start = node->GetData()->GetRange().GetStart();
+        end = start - 1;
+        for (; node; node = node->GetNext())
+        {
+            node->GetData()->CalculateRange(start, end);
+            start = end + 1;
+        }
     }
     wxRichTextParagraphLayoutBox* box = pane->GetFocusObject();
     box->SetOwnRange(wxRichTextRange(0, end));

@@ -245,6 +245,84 @@ wxRichTextObjectList::compatibility_iterator RichTextPane::ParagraphNodeAt(long 
     return {};
 }
 
+bool RichTextPane::NumberParagraphsFrom(wxRichTextObjectList::compatibility_iterator node, long& end)
+{
+    if (GetFocusObject() != &GetBuffer() || !node)
+        return false;
+    // The paragraphs from the node on may hold the numbers from before the edit, but they still rise
+    // from paragraph to paragraph, and the node's start has not moved.
+    const long first = node->GetData()->GetRange().GetStart();
+    auto find = [&]() {
+        auto it = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), first,
+                                   [](long at, wxRichTextObjectList::compatibility_iterator n) {
+                                       return at < n->GetData()->GetRange().GetStart();
+                                   });
+        return it != m_paragraphs.begin() && *(it - 1) == node ? static_cast<size_t>(it - m_paragraphs.begin()) - 1
+                                                               : m_paragraphs.size();
+    };
+    if (m_paragraphs.size() != GetBuffer().GetChildren().GetCount())
+        IndexParagraphs();
+    size_t at = find();
+    if (at == m_paragraphs.size())
+    {
+        IndexParagraphs();
+        at = find();
+        if (at == m_paragraphs.size())
+            return false;
+    }
+
+    // A paragraph and each of its text objects take over a kilobyte apiece, scattered through the heap,
+    // and numbering reads three places in each: one after the other, a pane of 16,000 paragraphs
+    // waited on memory for 6 ms per typed key. Each is asked for some paragraphs before its turn, a
+    // step at a time (the list node, the paragraph, its first child's node, the child), so that
+    // the reads overlap.
+    constexpr size_t kAhead = 6;
+    const size_t count = m_paragraphs.size();
+    auto fetch = [](const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+        __builtin_prefetch(address);
+#else
+        (void)address;
+#endif
+    };
+    auto fetchObject = [&](const wxRichTextObject* object, const void* inner) {
+        fetch(object);
+        fetch(&object->GetRange());
+        fetch(inner);
+    };
+    long start = first;
+    end = start - 1;
+    for (size_t i = at; i < count; ++i)
+    {
+        if (i + 4 * kAhead < count)
+            fetch(m_paragraphs[i + 4 * kAhead].operator->());
+        if (i + 3 * kAhead < count)
+        {
+            const auto* paragraph = static_cast<const wxRichTextCompositeObject*>(m_paragraphs[i + 3 * kAhead]->GetData());
+            fetchObject(paragraph, &paragraph->GetChildren());
+        }
+        if (i + 2 * kAhead < count)
+        {
+            const auto* paragraph = static_cast<const wxRichTextCompositeObject*>(m_paragraphs[i + 2 * kAhead]->GetData());
+            if (wxRichTextObjectList::compatibility_iterator child = paragraph->GetChildren().GetFirst())
+                fetch(child.operator->());
+        }
+        if (i + kAhead < count)
+        {
+            const auto* paragraph = static_cast<const wxRichTextCompositeObject*>(m_paragraphs[i + kAhead]->GetData());
+            if (wxRichTextObjectList::compatibility_iterator child = paragraph->GetChildren().GetFirst())
+            {
+                const wxRichTextObject* object = child->GetData();
+                // A text object's text follows what every object has.
+                fetchObject(object, reinterpret_cast<const char*>(object) + sizeof(wxRichTextObject));
+            }
+        }
+        m_paragraphs[i]->GetData()->CalculateRange(start, end);
+        start = end + 1;
+    }
+    return true;
+}
+
 void RichTextPane::PositionCaret(wxRichTextParagraphLayoutBox* container)
 {
     if (!GetCaret() || (container && container != &GetBuffer()) || GetFocusObject() != &GetBuffer() ||

@@ -64,6 +64,11 @@ public:
     // halving over the paragraphs' ranges; null where they do not say. The ranges must be up to date.
     wxRichTextObjectList::compatibility_iterator ParagraphNodeAt(long position);
 
+    // Numbers the positions of the paragraph at `node` and of every paragraph after it anew, as the
+    // control's CalculateRange does on each, and gives the last position numbered; false, with
+    // nothing done, where the paragraph is not the pane's or the ranges before it do not say where it is.
+    bool NumberParagraphsFrom(wxRichTextObjectList::compatibility_iterator node, long& end);
+
     // To be called whenever paragraphs may have come or gone other than through the control's own
     // clearing: the list of paragraphs is then made anew at the next question.
     void ForgetParagraphs() { m_paragraphs.clear(); }

@@ -423,14 +423,28 @@ TEST_F(LargeTextTest, LinesBreakAsTheLibraryBreaksThem)
              DrainEvents(100);
              auto* paragraph = dynamic_cast<PaneParagraph*>(p->GetBuffer().GetChildren().GetFirst()->GetData());
              ASSERT_TRUE(paragraph);
-             const long lines = static_cast<long>(paragraph->GetLines().size());
+             // The lines left below still cover the text, one after the other, and keep the pane as
+             // high as it was.
+             auto expectLinesCoverTheText = [paragraph]() {
+                 long next = 0;
+                 for (const wxRichTextLine* line : paragraph->GetLines())
+                 {
+                     EXPECT_EQ(line->GetRange().GetStart(), next);
+                     next = line->GetRange().GetEnd() + 1;
+                 }
+                 EXPECT_EQ(next, paragraph->GetRange().GetLength() - 1);
+             };
+             const int height = paragraph->GetCachedSize().y;
              RemoveFromPane(p, 300, 304);
              EXPECT_GT(paragraph->StaleLinesStart(), 304);
-             EXPECT_EQ(static_cast<long>(paragraph->GetLines().size()), lines);
+             expectLinesCoverTheText();
+             EXPECT_NEAR(paragraph->GetCachedSize().y, height, p->GetCharHeight());
              p->SetInsertionPoint(200);
              WriteToPane(p, wxS("0xFFFFFFE0"));
              RemoveFromPane(p, 20000, 20004);
              EXPECT_GT(paragraph->StaleLinesStart(), 304);
+             expectLinesCoverTheText();
+             EXPECT_NEAR(paragraph->GetCachedSize().y, height, 3 * p->GetCharHeight());
              // A moment later they still wait; once the typing has paused they are laid out.
              DrainEvents(200);
              EXPECT_GT(paragraph->StaleLinesStart(), 304);
