@@ -271,54 +271,60 @@ bool RichTextPane::NumberParagraphsFrom(wxRichTextObjectList::compatibility_iter
             return false;
     }
 
-    // A paragraph and each of its text objects take over a kilobyte apiece, scattered through the heap,
-    // and numbering reads three places in each: one after the other, a pane of 16,000 paragraphs
-    // waited on memory for 6 ms per typed key. Each is asked for some paragraphs before its turn, a
-    // step at a time (the list node, the paragraph, its first child's node, the child), so that
-    // the reads overlap.
-    constexpr size_t kAhead = 6;
+    // The paragraph holding the edit is numbered as the control would; every later one only moves by
+    // what its start moved, with its text objects (the panes' paragraphs hold nothing else).
+    long start = first;
+    m_paragraphs[at]->GetData()->CalculateRange(start, end);
+    if (at + 1 == m_paragraphs.size())
+        return true;
+    const long shift = end + 1 - m_paragraphs[at + 1]->GetData()->GetRange().GetStart();
+    if (shift == 0)
+    {
+        end = m_paragraphs.back()->GetData()->GetRange().GetEnd();
+        return true;
+    }
+
+    // A paragraph and each of its text objects take over a kilobyte apiece, scattered through the heap:
+    // numbered one after the other, a pane of 16,000 paragraphs waited on memory for 6 ms per typed
+    // key. Moving a range touches only the range and the list of children, and each is asked for some
+    // paragraphs before its turn, a step at a time (the list node, the paragraph, its first child's
+    // node, the child), so that the reads overlap.
+    constexpr size_t kAhead = 16;
     const size_t count = m_paragraphs.size();
     auto fetch = [](const void* address) {
 #if defined(__GNUC__) || defined(__clang__)
-        __builtin_prefetch(address);
+        __builtin_prefetch(address, 1);
 #else
         (void)address;
 #endif
     };
-    auto fetchObject = [&](const wxRichTextObject* object, const void* inner) {
-        fetch(object);
-        fetch(&object->GetRange());
-        fetch(inner);
-    };
-    long start = first;
-    end = start - 1;
-    for (size_t i = at; i < count; ++i)
+    auto paragraphAt = [&](size_t i) { return static_cast<wxRichTextCompositeObject*>(m_paragraphs[i]->GetData()); };
+    auto moveRange = [shift](wxRichTextRange& range) { range.SetRange(range.GetStart() + shift, range.GetEnd() + shift); };
+    for (size_t i = at + 1; i < count; ++i)
     {
         if (i + 4 * kAhead < count)
             fetch(m_paragraphs[i + 4 * kAhead].operator->());
         if (i + 3 * kAhead < count)
         {
-            const auto* paragraph = static_cast<const wxRichTextCompositeObject*>(m_paragraphs[i + 3 * kAhead]->GetData());
-            fetchObject(paragraph, &paragraph->GetChildren());
+            wxRichTextCompositeObject* paragraph = paragraphAt(i + 3 * kAhead);
+            fetch(&paragraph->GetRange());
+            fetch(&paragraph->GetChildren());
         }
         if (i + 2 * kAhead < count)
         {
-            const auto* paragraph = static_cast<const wxRichTextCompositeObject*>(m_paragraphs[i + 2 * kAhead]->GetData());
-            if (wxRichTextObjectList::compatibility_iterator child = paragraph->GetChildren().GetFirst())
+            if (wxRichTextObjectList::compatibility_iterator child = paragraphAt(i + 2 * kAhead)->GetChildren().GetFirst())
                 fetch(child.operator->());
         }
         if (i + kAhead < count)
         {
-            const auto* paragraph = static_cast<const wxRichTextCompositeObject*>(m_paragraphs[i + kAhead]->GetData());
-            if (wxRichTextObjectList::compatibility_iterator child = paragraph->GetChildren().GetFirst())
-            {
-                const wxRichTextObject* object = child->GetData();
-                // A text object's text follows what every object has.
-                fetchObject(object, reinterpret_cast<const char*>(object) + sizeof(wxRichTextObject));
-            }
+            if (wxRichTextObjectList::compatibility_iterator child = paragraphAt(i + kAhead)->GetChildren().GetFirst())
+                fetch(&child->GetData()->GetRange());
         }
-        m_paragraphs[i]->GetData()->CalculateRange(start, end);
-        start = end + 1;
+        wxRichTextCompositeObject* paragraph = paragraphAt(i);
+        moveRange(paragraph->GetRange());
+        for (wxRichTextObject* child : paragraph->GetChildren())
+            moveRange(child->GetRange());
+        end = paragraph->GetRange().GetEnd();
     }
     return true;
 }
