@@ -755,3 +755,55 @@ TEST_F(LargeTextTest, AWheelNotchScrollsThreeLinesOfTextAndShowsThemWhole)
         pane->GetCaret()->Show();
     }
 }
+
+// Short edits number only the paragraphs from theirs on, moving the later ones as a whole: every
+// paragraph's and text object's range must still be what the control's own numbering gives.
+TEST_F(LargeTextTest, ShortEditsNumberEveryLaterParagraphAsTheControlWould)
+{
+    wxRichTextCtrl* pane = m_frame->m_origText;
+    wxString text;
+    for (int line = 0; line < 400; ++line)
+        text += Repeat(wxS("word "), line % 7) + (line % 5 ? wxS("\n") : wxS("\n\n"));
+    WriteToPane(pane, text);
+    pane->LayoutContent();
+
+    auto ranges = [pane]() {
+        std::vector<std::pair<long, long>> all;
+        for (wxRichTextObject* paragraph : pane->GetBuffer().GetChildren())
+        {
+            all.emplace_back(paragraph->GetRange().GetStart(), paragraph->GetRange().GetEnd());
+            for (wxRichTextObject* child : static_cast<wxRichTextCompositeObject*>(paragraph)->GetChildren())
+                all.emplace_back(child->GetRange().GetStart(), child->GetRange().GetEnd());
+        }
+        all.emplace_back(pane->GetBuffer().GetOwnRange().GetStart(), pane->GetBuffer().GetOwnRange().GetEnd());
+        return all;
+    };
+    const struct
+    {
+        long at;
+        long remove;  // characters removed after the position, or 0 to write
+        const wxChar* written;
+    } edits[] = {
+        {3, 0, wxS("x")}, {3, 1, nullptr}, {0, 0, wxS("ab")}, {40, 0, wxS("0xFFFFFFE0")}, {40, 10, nullptr},
+        {1000, 0, wxS("word")}, {1000, 4, nullptr}, {1200, 2, nullptr},
+    };
+    for (const auto& edit : edits)
+    {
+        SCOPED_TRACE(edit.at);
+        if (edit.remove > 0)
+        {
+            text.erase(static_cast<size_t>(edit.at), static_cast<size_t>(edit.remove));
+            RemoveFromPane(pane, edit.at, edit.at + edit.remove);
+        }
+        else
+        {
+            text.insert(static_cast<size_t>(edit.at), edit.written);
+            pane->SetInsertionPoint(edit.at);
+            WriteToPane(pane, edit.written);
+        }
+        const auto numbered = ranges();
+        pane->GetBuffer().UpdateRanges();
+        EXPECT_EQ(numbered, ranges());
+        EXPECT_TRUE(pane->GetValue() == text);
+    }
+}
