@@ -40,6 +40,38 @@ const FontMetrics& MetricsOf(wxDC& dc, const wxFont& font)
     return metrics;
 }
 
+// The buffer's font for a look, as its font table gives it. The table makes a text key of the look
+// with wxString::Format on every question, asked once or twice per paragraph: a tenth of a load's
+// layout. Its answer depends only on the look and the buffer's font scale, so the last one is kept.
+wxFont FontFor(wxRichTextBuffer* buffer, const wxRichTextAttr& attr)
+{
+    struct Key
+    {
+        double scale = 0.0;
+        int size = 0;
+        bool pixels = false;
+        wxFontStyle style = wxFONTSTYLE_NORMAL;
+        wxFontWeight weight = wxFONTWEIGHT_NORMAL;
+        bool underlined = false;
+        bool struck = false;
+        wxFontEncoding encoding = wxFONTENCODING_DEFAULT;
+        wxString face;
+    };
+    static Key last;
+    static wxFont font;
+    const bool pixels = attr.HasFontPixelSize() && !attr.HasFontPointSize();
+    if (!font.IsOk() || last.scale != buffer->GetFontScale() || last.size != attr.GetFontSize() ||
+        last.pixels != pixels || last.style != attr.GetFontStyle() || last.weight != attr.GetFontWeight() ||
+        last.underlined != attr.GetFontUnderlined() || last.struck != attr.GetFontStrikethrough() ||
+        last.encoding != attr.GetFontEncoding() || last.face != attr.GetFontFaceName())
+    {
+        font = buffer->GetFontTable().FindFont(attr);
+        last = {buffer->GetFontScale(), attr.GetFontSize(), pixels, attr.GetFontStyle(), attr.GetFontWeight(),
+                attr.GetFontUnderlined(), attr.GetFontStrikethrough(), attr.GetFontEncoding(), attr.GetFontFaceName()};
+    }
+    return font;
+}
+
 // Below the screen, an edit moves up to this many old lines one by one; more become one line.
 constexpr size_t kLinesMovedOneByOne = 256;
 
@@ -499,7 +531,7 @@ bool PaneParagraph::MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, c
             lastAttributes = object->GetAttributes();
             wxRichTextAttr textAttr(GetCombinedAttributes(lastAttributes));
             object->AdjustAttributes(textAttr, context);
-            font = GetBuffer()->GetFontTable().FindFont(textAttr);
+            font = FontFor(GetBuffer(), textAttr);
             effects = textAttr.HasTextEffects() ? (textAttr.GetTextEffects() & kMeasuredEffects) : 0;
             haveAttributes = true;
         }
@@ -723,7 +755,7 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
 
     // The library measures the paragraph's font with the device's current font, which the layout of
     // a paragraph with a line spacing leaves as the paragraph's font; the measures are the same.
-    const wxFont paragraphFont(buffer->GetFontTable().FindFont(attr));
+    const wxFont paragraphFont(FontFor(buffer, attr));
     int lineSpacing = 0;
     // Single spacing (10) adds nothing, whatever the font's height.
     if (attr.HasLineSpacing() && attr.GetLineSpacing() > 0 && attr.GetLineSpacing() != 10 && attr.HasFont() &&
