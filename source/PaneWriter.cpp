@@ -584,13 +584,14 @@ bool WriteToPane(wxRichTextCtrl* pane, const wxString& text, const std::function
     // before a line end, and never inside a CR LF pair or a surrogate pair.
     //
     // Each batch also costs the control a few walks over all of the pane's paragraphs, so a batch is
-    // at least a sixteenth of the pane's text by then: the walks then add up to a few times the
-    // text, not to its square over the batch length.
+    // at least a sixteenth of what the pane will hold: the walks then add up to a few times the text,
+    // not to its square over the batch length, and a big write into an empty pane does not begin with
+    // many small batches.
     const size_t paneLength = static_cast<size_t>(std::max(0L, pane->GetLastPosition()));
     size_t at = 0;
     while (at < text.length())
     {
-        const size_t batch = std::max(kWriteBatchLength, (paneLength + at) / 16);
+        const size_t batch = std::max(kWriteBatchLength, (paneLength + text.length()) / 16);
         size_t end = text.length();
         if (at + batch < text.length())
         {
