@@ -752,6 +752,26 @@ TEST_F(LargeTextTest, AWheelNotchScrollsThreeLinesOfTextAndShowsThemWhole)
         const wxImage back = Shown(pane);
         pane->Refresh();
         EXPECT_TRUE(SameImage(back, Shown(pane))) << "a notch up left the screen unlike a whole repaint";
+
+        // An edit on the screen leaves the lines far below it for later; a notch right after it lays
+        // them out first and scrolls as far, at the top and further down.
+        for (int top : {0, 400 * threeLines})
+        {
+            pane->Scroll(0, top / unitY);
+            DrainEvents(20);
+            const int shown = pane->GetViewStart().y * unitY;
+            const long first = pane->GetFirstVisiblePosition();
+            RemoveFromPane(pane, first + 8, first + 12);
+            DrainEvents(20);
+            const auto* edited = dynamic_cast<const PaneParagraph*>(pane->GetFocusObject()->GetParagraphAtPosition(0));
+            ASSERT_TRUE(edited);
+            EXPECT_GE(edited->StaleLinesStart(), 0);
+            EXPECT_NEAR(notch(-120), shown + threeLines, unitY);
+            EXPECT_EQ(edited->StaleLinesStart(), -1);
+        }
+        const wxImage afterEdit = Shown(pane);
+        pane->Refresh();
+        EXPECT_TRUE(SameImage(afterEdit, Shown(pane))) << "a notch after an edit left the screen unlike a whole repaint";
         pane->GetCaret()->Show();
     }
 }
