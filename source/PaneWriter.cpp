@@ -374,13 +374,25 @@ SizesBefore TakeSizes(wxRichTextCtrl* pane, long position)
 // changed. The control's layout walks all of the pane's paragraphs several times over, on every edit.
 // False, with nothing done, where the pane needs its own layout: something else waits to be laid out,
 // or the edit changes more than this paragraph's lines and the paragraphs' places.
-bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, const wxRichTextRange& edited)
+bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, const wxRichTextRange& edited,
+                           int made = 1)
 {
     const auto node = before.node;
-    auto* paragraph = dynamic_cast<PaneParagraph*>(node->GetData());
     wxRichTextBuffer& buffer = pane->GetBuffer();
-    if (!paragraph || pane->GetFocusObject() != &buffer || buffer.GetFloatingObjectCount() > 0 ||
-        buffer.GetInvalidRange() != edited)
+    if (pane->GetFocusObject() != &buffer || buffer.GetFloatingObjectCount() > 0 || buffer.GetInvalidRange() != edited)
+        return false;
+    // The paragraphs the edit made of the one it changed: an inserted line end splits it in two.
+    std::vector<PaneParagraph*> paragraphs;
+    auto last = node;
+    for (auto at = node; at && static_cast<int>(paragraphs.size()) < made; at = at->GetNext())
+    {
+        auto* paragraph = dynamic_cast<PaneParagraph*>(at->GetData());
+        if (!paragraph)
+            return false;
+        paragraphs.push_back(paragraph);
+        last = at;
+    }
+    if (static_cast<int>(paragraphs.size()) != made)
         return false;
 
     // What wxRichTextCtrl::LayoutContent and wxRichTextParagraphLayoutBox::Layout (wxWidgets 3.2) hand
@@ -409,53 +421,65 @@ bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, cons
     if (auto previous = node->GetPrevious())
         space.y = previous->GetData()->GetPosition().y + previous->GetData()->GetCachedSize().y;
 
-    // The edit's text joins its neighbours, as the control's layout would have it first.
-    paragraph->Defragment(context, wxRichTextRange(edited.GetStart() - 1, edited.GetEnd() + 1));
-    long end = 0;
-    paragraph->CalculateRange(paragraph->GetRange().GetStart(), end);
-
     const wxSize oldSize = before.paragraph.size;
-    const int oldBottom = paragraph->GetPosition().y + oldSize.y;
+    const int oldBottom = paragraphs.front()->GetPosition().y + oldSize.y;
     const int contentWidth = before.box.size.x - leftMargin - rightMargin;
     // Lines are wrapped anew down to a screen below the pane's bottom, which an edit above can pull
     // into view; the rest waits for a pause in the typing.
     auto* ownPane = dynamic_cast<RichTextPane*>(pane);
-    if (ownPane)
+    int newWidth = 0;
+    for (PaneParagraph* paragraph : paragraphs)
     {
-        const int shownTop = pane->GetUnscaledPoint(pane->GetFirstVisiblePoint()).y;
-        const int clientHeight = pane->GetUnscaledSize(pane->GetClientSize()).y;
-        paragraph->LayOutNoFurtherThan(shownTop + 2 * clientHeight);
+        // The edit's text joins its neighbours, as the control's layout would have it first.
+        paragraph->Defragment(context, wxRichTextRange(edited.GetStart() - 1, edited.GetEnd() + 1));
+        long end = 0;
+        paragraph->CalculateRange(paragraph->GetRange().GetStart(), end);
+        if (ownPane)
+        {
+            const int shownTop = pane->GetUnscaledPoint(pane->GetFirstVisiblePoint()).y;
+            const int clientHeight = pane->GetUnscaledSize(pane->GetClientSize()).y;
+            paragraph->LayOutNoFurtherThan(shownTop + 2 * clientHeight);
+        }
+        paragraph->LayoutToBestSize(dc, context, &buffer, attr, paragraph->GetAttributes(), space, availableSpace,
+                                    wxRICHTEXT_VARIABLE_HEIGHT);
+        if (ownPane && paragraph->StaleLinesStart() >= 0)
+            ownPane->StaleLinesLeft();
+        space.y = paragraph->GetPosition().y + paragraph->GetCachedSize().y;
+        newWidth = std::max(newWidth, paragraph->GetCachedSize().x);
     }
-    paragraph->LayoutToBestSize(dc, context, &buffer, attr, paragraph->GetAttributes(), space, availableSpace,
-                                wxRICHTEXT_VARIABLE_HEIGHT);
-    if (ownPane && paragraph->StaleLinesStart() >= 0)
-        ownPane->StaleLinesLeft();
     // The pane is as wide as its widest paragraph: one that grows past it, or was it and shrinks, makes
     // the pane lay itself out.
-    const int newWidth = paragraph->GetCachedSize().x;
     if (newWidth > contentWidth || (oldSize.x >= contentWidth && newWidth < oldSize.x))
     {
         buffer.Invalidate(edited);
         return false;
     }
 
-    const int shift = paragraph->GetPosition().y + paragraph->GetCachedSize().y - oldBottom;
+    const int shift = space.y - oldBottom;
     if (shift != 0)
     {
-        for (auto next = node->GetNext(); next; next = next->GetNext())
+        if (ownPane)
         {
-            wxRichTextObject* following = next->GetData();
-            following->Move(following->GetPosition() + wxPoint(0, shift));
+            ownPane->MoveParagraphsAfter(last, shift);
+        }
+        else
+        {
+            for (auto next = last->GetNext(); next; next = next->GetNext())
+            {
+                wxRichTextObject* following = next->GetData();
+                following->Move(following->GetPosition() + wxPoint(0, shift));
+            }
         }
         buffer.SetCachedSize(buffer.GetCachedSize() + wxSize(0, shift));
         buffer.SetMaxSize(buffer.GetMaxSize() + wxSize(0, shift));
         buffer.SetMinSize(buffer.GetMinSize() + wxSize(0, shift));
     }
-    // The edit invalidated this paragraph and, at its edges, its neighbours' ends; nothing else.
-    node->GetData()->Invalidate(wxRICHTEXT_NONE);
+    // The edit invalidated these paragraphs and, at their edges, their neighbours' ends; nothing else.
+    for (PaneParagraph* paragraph : paragraphs)
+        paragraph->Invalidate(wxRICHTEXT_NONE);
     if (auto previous = node->GetPrevious())
         previous->GetData()->Invalidate(wxRICHTEXT_NONE);
-    if (auto next = node->GetNext())
+    if (auto next = last->GetNext())
         next->GetData()->Invalidate(wxRICHTEXT_NONE);
     LaidOut::MarkLaidOut(buffer);
     // As the control's own layout does: wxMSW also keeps the view within the text there.
@@ -469,10 +493,11 @@ bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, cons
 // window: lines above cannot change, and the line before only where a word moves back onto it.
 // `before` holds the paragraph the edit changed, when it changed only one and nothing else waited to
 // be laid out.
-void ShowEdit(wxRichTextCtrl* pane, long from, long caret, const SizesBefore& before, const wxRichTextRange& edited)
+void ShowEdit(wxRichTextCtrl* pane, long from, long caret, const SizesBefore& before, const wxRichTextRange& edited,
+              int made = 1)
 {
     pane->SetCaretPosition(caret);
-    if (!before.node || !LayOutEditedParagraph(pane, before, edited))
+    if (!before.node || !LayOutEditedParagraph(pane, before, edited, made))
         pane->LayoutContent();
 
     int top = 0;
@@ -557,6 +582,32 @@ void WriteSmall(wxRichTextCtrl* pane, const wxString& text)
     ShowEdit(pane, start, end - 1, before, wxRichTextRange(std::max(0L, start - 1), end - 1));
     pane->EndSuppressUndo();
 }
+
+// A lone line end, as Enter types: the control splits the paragraph that holds the insertion point,
+// and only the two paragraphs it makes are laid out. Written as other text, it went through the
+// control's own layout, which walks every paragraph of the pane several times: 70 ms near the start
+// of a megabyte.
+bool IsLineEnd(wxRichTextCtrl* pane, const wxString& text)
+{
+    return !pane->IsFrozen() && (text == wxS("\n") || text == wxS("\r")) && dynamic_cast<RichTextPane*>(pane);
+}
+
+void WriteLineEnd(wxRichTextCtrl* pane)
+{
+    pane->BeginSuppressUndo();
+    const long start = pane->GetInsertionPoint();
+    const SizesBefore before = TakeSizes(pane, start);
+    // What WriteText makes of a lone CR as well.
+    pane->GetFocusObject()->InsertTextWithUndo(&pane->GetBuffer(), start, wxS("\n"), nullptr,
+                                               wxRICHTEXT_INSERT_WITH_PREVIOUS_PARAGRAPH_STYLE);
+    if (before.node)
+        static_cast<RichTextPane*>(pane)->ParagraphAddedAfter(before.node);
+    else
+        ForgetParagraphs(pane);
+    KeepObjectsShort(pane, start, start + 1);
+    ShowEdit(pane, start, start, before, wxRichTextRange(std::max(0L, start - 1), start), 2);
+    pane->EndSuppressUndo();
+}
 }
 
 bool WriteToPane(wxRichTextCtrl* pane, const wxString& text, const std::function<bool(size_t written)>& carryOn)
@@ -570,6 +621,11 @@ bool WriteToPane(wxRichTextCtrl* pane, const wxString& text, const std::function
     if (IsSmallEdit(pane, text))
     {
         WriteSmall(pane, text);
+        return true;
+    }
+    if (IsLineEnd(pane, text))
+    {
+        WriteLineEnd(pane);
         return true;
     }
     // The panes are never undone, and an undo record of a big load would double its memory.

@@ -245,6 +245,61 @@ wxRichTextObjectList::compatibility_iterator RichTextPane::ParagraphNodeAt(long 
     return {};
 }
 
+namespace
+{
+// Asks for memory that will be read soon; a hint that changes nothing else.
+void Fetch(const void* address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address, 1);
+#else
+    (void)address;
+#endif
+}
+
+// How many paragraphs ahead each step of a walk over the paragraphs asks for the next things it will
+// read: a paragraph and each of its text objects take over a kilobyte apiece, scattered through the
+// heap, and read one after the other a walk over 16,000 of them waited on memory for milliseconds.
+constexpr size_t kAhead = 16;
+
+// Asks for what a walk will read of an object: its class (a virtual call's table), its place, its
+// range, and for a paragraph the list of its children.
+void FetchObject(const wxRichTextObject* object)
+{
+    Fetch(object);
+    Fetch(reinterpret_cast<const char*>(object) + 64);
+    Fetch(&object->GetRange());
+}
+
+// Asks for what a walk will read of paragraph `i + kAhead` (its first text object), `i + 2 * kAhead`
+// (that object's node), `i + 3 * kAhead` (the paragraph itself) and `i + 4 * kAhead` (its node), each
+// step reading only what the step before asked for.
+void FetchAhead(const std::vector<wxRichTextObjectList::compatibility_iterator>& paragraphs, size_t i)
+{
+    const size_t count = paragraphs.size();
+    auto paragraphAt = [&](size_t at) {
+        return static_cast<const wxRichTextCompositeObject*>(paragraphs[at]->GetData());
+    };
+    if (i + 4 * kAhead < count)
+        Fetch(paragraphs[i + 4 * kAhead].operator->());
+    if (i + 3 * kAhead < count)
+    {
+        FetchObject(paragraphAt(i + 3 * kAhead));
+        Fetch(&paragraphAt(i + 3 * kAhead)->GetChildren());
+    }
+    if (i + 2 * kAhead < count)
+    {
+        if (wxRichTextObjectList::compatibility_iterator child = paragraphAt(i + 2 * kAhead)->GetChildren().GetFirst())
+            Fetch(child.operator->());
+    }
+    if (i + kAhead < count)
+    {
+        if (wxRichTextObjectList::compatibility_iterator child = paragraphAt(i + kAhead)->GetChildren().GetFirst())
+            FetchObject(child->GetData());
+    }
+}
+}
+
 bool RichTextPane::NumberParagraphsFrom(wxRichTextObjectList::compatibility_iterator node, long& end)
 {
     if (GetFocusObject() != &GetBuffer() || !node)
@@ -284,49 +339,65 @@ bool RichTextPane::NumberParagraphsFrom(wxRichTextObjectList::compatibility_iter
         return true;
     }
 
-    // A paragraph and each of its text objects take over a kilobyte apiece, scattered through the heap:
-    // numbered one after the other, a pane of 16,000 paragraphs waited on memory for 6 ms per typed
-    // key. Moving a range touches only the range and the list of children, and each is asked for some
-    // paragraphs before its turn, a step at a time (the list node, the paragraph, its first child's
-    // node, the child), so that the reads overlap.
-    constexpr size_t kAhead = 16;
-    const size_t count = m_paragraphs.size();
-    auto fetch = [](const void* address) {
-#if defined(__GNUC__) || defined(__clang__)
-        __builtin_prefetch(address, 1);
-#else
-        (void)address;
-#endif
-    };
-    auto paragraphAt = [&](size_t i) { return static_cast<wxRichTextCompositeObject*>(m_paragraphs[i]->GetData()); };
     auto moveRange = [shift](wxRichTextRange& range) { range.SetRange(range.GetStart() + shift, range.GetEnd() + shift); };
-    for (size_t i = at + 1; i < count; ++i)
+    for (size_t i = at + 1; i < m_paragraphs.size(); ++i)
     {
-        if (i + 4 * kAhead < count)
-            fetch(m_paragraphs[i + 4 * kAhead].operator->());
-        if (i + 3 * kAhead < count)
-        {
-            wxRichTextCompositeObject* paragraph = paragraphAt(i + 3 * kAhead);
-            fetch(&paragraph->GetRange());
-            fetch(&paragraph->GetChildren());
-        }
-        if (i + 2 * kAhead < count)
-        {
-            if (wxRichTextObjectList::compatibility_iterator child = paragraphAt(i + 2 * kAhead)->GetChildren().GetFirst())
-                fetch(child.operator->());
-        }
-        if (i + kAhead < count)
-        {
-            if (wxRichTextObjectList::compatibility_iterator child = paragraphAt(i + kAhead)->GetChildren().GetFirst())
-                fetch(&child->GetData()->GetRange());
-        }
-        wxRichTextCompositeObject* paragraph = paragraphAt(i);
+        FetchAhead(m_paragraphs, i);
+        auto* paragraph = static_cast<wxRichTextCompositeObject*>(m_paragraphs[i]->GetData());
         moveRange(paragraph->GetRange());
         for (wxRichTextObject* child : paragraph->GetChildren())
             moveRange(child->GetRange());
         end = paragraph->GetRange().GetEnd();
     }
     return true;
+}
+
+void RichTextPane::MoveParagraphsAfter(wxRichTextObjectList::compatibility_iterator node, int dy)
+{
+    size_t at = m_paragraphs.size();
+    if (m_paragraphs.size() == GetBuffer().GetChildren().GetCount() && GetFocusObject() == &GetBuffer())
+    {
+        const long first = node->GetData()->GetRange().GetStart();
+        auto it = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), first,
+                                   [](long position, wxRichTextObjectList::compatibility_iterator n) {
+                                       return position < n->GetData()->GetRange().GetStart();
+                                   });
+        if (it != m_paragraphs.begin() && *(it - 1) == node)
+            at = static_cast<size_t>(it - m_paragraphs.begin()) - 1;
+    }
+    if (at == m_paragraphs.size())
+    {
+        for (auto next = node->GetNext(); next; next = next->GetNext())
+            next->GetData()->Move(next->GetData()->GetPosition() + wxPoint(0, dy));
+        return;
+    }
+    for (size_t i = at + 1; i < m_paragraphs.size(); ++i)
+    {
+        FetchAhead(m_paragraphs, i);
+        wxRichTextObject* following = m_paragraphs[i]->GetData();
+        following->Move(following->GetPosition() + wxPoint(0, dy));
+    }
+}
+
+void RichTextPane::ParagraphAddedAfter(wxRichTextObjectList::compatibility_iterator node)
+{
+    auto added = node->GetNext();
+    if (!added || m_paragraphs.size() + 1 != GetBuffer().GetChildren().GetCount())
+    {
+        ForgetParagraphs();
+        return;
+    }
+    const long first = node->GetData()->GetRange().GetStart();
+    auto it = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), first,
+                               [](long position, wxRichTextObjectList::compatibility_iterator n) {
+                                   return position < n->GetData()->GetRange().GetStart();
+                               });
+    if (it == m_paragraphs.begin() || *(it - 1) != node)
+    {
+        ForgetParagraphs();
+        return;
+    }
+    m_paragraphs.insert(it, added);
 }
 
 void RichTextPane::PositionCaret(wxRichTextParagraphLayoutBox* container)

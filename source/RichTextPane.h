@@ -69,6 +69,14 @@ public:
     // nothing done, where the paragraph is not the pane's or the ranges before it do not say where it is.
     bool NumberParagraphsFrom(wxRichTextObjectList::compatibility_iterator node, long& end);
 
+    // Moves the paragraphs after `node` down by `dy`, with everything in them, as the control's Move
+    // does on each, reading them from memory ahead of their turn.
+    void MoveParagraphsAfter(wxRichTextObjectList::compatibility_iterator node, int dy);
+
+    // To be called when a paragraph was just put in after the one at `node`: the list of paragraphs
+    // takes it in without being made anew.
+    void ParagraphAddedAfter(wxRichTextObjectList::compatibility_iterator node);
+
     // To be called whenever paragraphs may have come or gone other than through the control's own
     // clearing: the list of paragraphs is then made anew at the next question.
     void ForgetParagraphs() { m_paragraphs.clear(); }

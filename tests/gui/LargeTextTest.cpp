@@ -411,6 +411,19 @@ TEST_F(LargeTextTest, LinesBreakAsTheLibraryBreaksThem)
              p->LayoutContent();
              RemoveFromPane(p, 40, 60);
          }},
+        // Enter splits a paragraph: short ones, a long wrapped one, at a start and at the very end.
+        {"line ends typed", [](wxRichTextCtrl* p) {
+             WriteToPane(p, Repeat(wxS("one two three\n"), 60) + Repeat(wxS("0x41 0x42 "), 300) + wxS("\nend"));
+             p->LayoutContent();
+             // The size the toolkit gives the new pane lays it all out again: the edits come after.
+             DrainEvents(100);
+             for (long at : {20L, 14L, 1500L, 1000L, 1L, p->GetLastPosition()})
+             {
+                 p->SetInsertionPoint(at);
+                 WriteToPane(p, at % 2 ? wxS("\n") : wxS("\r"));
+                 WriteToPane(p, wxS("x"));
+             }
+         }},
         // Edits near the top of a long paragraph leave the lines far below the screen for later; a
         // pause in the edits lays them out, and the next edits start from them either way.
         {"edited near the top, the rest laid out later",
@@ -825,5 +838,46 @@ TEST_F(LargeTextTest, ShortEditsNumberEveryLaterParagraphAsTheControlWould)
         pane->GetBuffer().UpdateRanges();
         EXPECT_EQ(numbered, ranges());
         EXPECT_TRUE(pane->GetValue() == text);
+    }
+}
+
+// A lone line end written into a pane, as Enter types it, splits the paragraph at the insertion point
+// and leaves the insertion point after it, exactly as a write through the control would.
+TEST_F(LargeTextTest, ALineEndSplitsItsParagraphAsTheControlsWriteDoes)
+{
+    const wxString text = Repeat(wxS("one two three\n"), 20) + Repeat(wxS("0x41 "), 400) + wxS("\nend");
+    for (long at : {0L, 5L, 14L, 100L, 600L, 1500L, static_cast<long>(text.length())})
+    {
+        SCOPED_TRACE(at);
+        wxRichTextCtrl* panes[2];
+        for (wxRichTextCtrl*& pane : panes)
+        {
+            pane = new RichTextPane(m_frame->m_panesPanel, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxSize(390, 400),
+                                    wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
+            pane->SetEditable(false);
+            WriteToPane(pane, text);
+            pane->LayoutContent();
+            pane->SetInsertionPoint(at);
+        }
+        // The second goes the way of every other write: frozen, through the control's own write.
+        WriteToPane(panes[0], wxS("\r"));
+        panes[1]->Freeze();
+        WriteToPane(panes[1], wxS("\r"));
+        panes[1]->Thaw();
+        EXPECT_EQ(panes[0]->GetInsertionPoint(), panes[1]->GetInsertionPoint());
+        for (wxRichTextCtrl* pane : panes)
+            WriteToPane(pane, wxS("y"));
+        EXPECT_TRUE(panes[0]->GetValue() == panes[1]->GetValue());
+        EXPECT_EQ(panes[0]->GetInsertionPoint(), panes[1]->GetInsertionPoint());
+        const wxRichTextObjectList& a = panes[0]->GetBuffer().GetChildren();
+        const wxRichTextObjectList& b = panes[1]->GetBuffer().GetChildren();
+        ASSERT_EQ(a.GetCount(), b.GetCount());
+        for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
+        {
+            EXPECT_EQ((*x)->GetRange(), (*y)->GetRange());
+            EXPECT_TRUE((*x)->GetAttributes() == (*y)->GetAttributes());
+        }
+        for (wxRichTextCtrl* pane : panes)
+            pane->Destroy();
     }
 }
