@@ -332,6 +332,9 @@ struct SizesBefore
     };
     wxRichTextObjectList::compatibility_iterator node;
     Sizes box, previous, paragraph, next;
+    // Where the paragraphs the edit changed ended, when that is not the paragraph's own bottom: a
+    // removed line end joins the next paragraph to it.
+    int bottom = -1;
 };
 
 SizesBefore::Sizes SizesOf(wxRichTextObject* object)
@@ -422,7 +425,7 @@ bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, cons
         space.y = previous->GetData()->GetPosition().y + previous->GetData()->GetCachedSize().y;
 
     const wxSize oldSize = before.paragraph.size;
-    const int oldBottom = paragraphs.front()->GetPosition().y + oldSize.y;
+    const int oldBottom = before.bottom >= 0 ? before.bottom : paragraphs.front()->GetPosition().y + oldSize.y;
     const int contentWidth = before.box.size.x - leftMargin - rightMargin;
     // Lines are wrapped anew down to a screen below the pane's bottom, which an edit above can pull
     // into view; the rest waits for a pause in the typing.
@@ -680,6 +683,28 @@ bool WriteToPane(wxRichTextCtrl* pane, const wxString& text, const std::function
     return at == text.length();
 }
 
+namespace
+{
+// What taking back the line end at `position` does to its paragraph, when a paragraph follows.
+enum class LineEndTaken
+{
+    Other,
+    JoinsNext,       // the paragraph holds text: the next one joins it
+    RemovesEmpty,    // the paragraph is empty and goes; one comes before it
+};
+
+LineEndTaken TakingLineEnd(wxRichTextCtrl* pane, long position)
+{
+    auto* own = dynamic_cast<RichTextPane*>(pane);
+    const auto node = own ? own->ParagraphNodeAt(position) : wxRichTextObjectList::compatibility_iterator();
+    if (!node || !node->GetNext() || node->GetData()->GetRange().GetEnd() != position)
+        return LineEndTaken::Other;
+    if (node->GetData()->GetRange().GetStart() < position)
+        return LineEndTaken::JoinsNext;
+    return node->GetPrevious() ? LineEndTaken::RemovesEmpty : LineEndTaken::Other;
+}
+}
+
 void RemoveFromPane(wxRichTextCtrl* pane, long from, long to)
 {
     if (to <= from)
@@ -704,7 +729,30 @@ void RemoveFromPane(wxRichTextCtrl* pane, long from, long to)
             before.node = wxRichTextObjectList::compatibility_iterator();
     }
     const wxRichTextRange edited(std::max(0L, from - 1), from);
-    if (before.node)
+    // A line end taken back joins the next paragraph to its own, or takes its own paragraph away when
+    // that is empty: the control's removal does either, and then only the paragraph that holds the
+    // edit (the joined one, or the one before the empty one) is laid out and the later ones moved.
+    // The control's own layout after it walks every paragraph of the pane (75 ms near the start of a
+    // megabyte).
+    auto* own = dynamic_cast<RichTextPane*>(pane);
+    const LineEndTaken taken =
+        small && own && !before.node && to == from + 1 ? TakingLineEnd(pane, from) : LineEndTaken::Other;
+    if (taken != LineEndTaken::Other)
+        before = TakeSizes(pane, taken == LineEndTaken::JoinsNext ? from : from - 1);
+    if (taken != LineEndTaken::Other && before.node && before.node->GetNext())
+    {
+        // The paragraph after the one that stays goes; the one after that keeps its sizes.
+        wxRichTextObject* gone = before.node->GetNext()->GetData();
+        before.bottom = gone->GetPosition().y + gone->GetCachedSize().y;
+        before.next = SizesBefore::Sizes();
+        const size_t at = own->IndexOf(before.node);
+        box->DeleteRange(wxRichTextRange(from, from));
+        own->ParagraphRemovedAfter(at);
+        NumberFrom(pane, before.node);
+        before.node->GetData()->Invalidate(edited);
+        pane->GetBuffer().DoInvalidate(edited);
+    }
+    else if (before.node)
     {
         before.node->GetData()->DeleteRange(wxRichTextRange(from, to - 1));
         NumberFrom(pane, before.node);

@@ -400,6 +400,31 @@ void RichTextPane::ParagraphAddedAfter(wxRichTextObjectList::compatibility_itera
     m_paragraphs.insert(it, added);
 }
 
+size_t RichTextPane::IndexOf(wxRichTextObjectList::compatibility_iterator node)
+{
+    if (GetFocusObject() != &GetBuffer() || !node)
+        return m_paragraphs.size();
+    if (m_paragraphs.size() != GetBuffer().GetChildren().GetCount())
+        IndexParagraphs();
+    const long first = node->GetData()->GetRange().GetStart();
+    auto it = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), first,
+                               [](long position, wxRichTextObjectList::compatibility_iterator n) {
+                                   return position < n->GetData()->GetRange().GetStart();
+                               });
+    return it != m_paragraphs.begin() && *(it - 1) == node ? static_cast<size_t>(it - m_paragraphs.begin()) - 1
+                                                           : m_paragraphs.size();
+}
+
+void RichTextPane::ParagraphRemovedAfter(size_t index)
+{
+    if (index + 1 >= m_paragraphs.size() || m_paragraphs.size() != GetBuffer().GetChildren().GetCount() + 1)
+    {
+        ForgetParagraphs();
+        return;
+    }
+    m_paragraphs.erase(m_paragraphs.begin() + static_cast<long>(index) + 1);
+}
+
 void RichTextPane::PositionCaret(wxRichTextParagraphLayoutBox* container)
 {
     if (!GetCaret() || (container && container != &GetBuffer()) || GetFocusObject() != &GetBuffer() ||

@@ -77,6 +77,11 @@ public:
     // takes it in without being made anew.
     void ParagraphAddedAfter(wxRichTextObjectList::compatibility_iterator node);
 
+    // Where the paragraph at `node` stands in the list of paragraphs, or the list's length where the
+    // list does not say; and, told that, the list lets go of the paragraph that was after it.
+    size_t IndexOf(wxRichTextObjectList::compatibility_iterator node);
+    void ParagraphRemovedAfter(size_t index);
+
     // To be called whenever paragraphs may have come or gone other than through the control's own
     // clearing: the list of paragraphs is then made anew at the next question.
     void ForgetParagraphs() { m_paragraphs.clear(); }

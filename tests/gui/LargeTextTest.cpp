@@ -424,6 +424,14 @@ TEST_F(LargeTextTest, LinesBreakAsTheLibraryBreaksThem)
                  WriteToPane(p, wxS("x"));
              }
          }},
+        // A line end taken back joins two paragraphs: short ones, and a short one to a long one.
+        {"line ends taken back", [](wxRichTextCtrl* p) {
+             WriteToPane(p, Repeat(wxS("one two three\n"), 60) + Repeat(wxS("0x41 0x42 "), 300) + wxS("\nend"));
+             p->LayoutContent();
+             DrainEvents(100);
+             for (long at : {27L, 13L, 825L, 100L})
+                 RemoveFromPane(p, at, at + 1);
+         }},
         // Edits near the top of a long paragraph leave the lines far below the screen for later; a
         // pause in the edits lays them out, and the next edits start from them either way.
         {"edited near the top, the rest laid out later",
@@ -857,26 +865,86 @@ TEST_F(LargeTextTest, ALineEndSplitsItsParagraphAsTheControlsWriteDoes)
             pane->SetEditable(false);
             WriteToPane(pane, text);
             pane->LayoutContent();
-            pane->SetInsertionPoint(at);
         }
+        // The toolkit's size for a new pane comes a moment later and lays it all out again.
+        DrainEvents(100);
+        for (wxRichTextCtrl* pane : panes)
+            pane->SetInsertionPoint(at);
         // The second goes the way of every other write: frozen, through the control's own write.
         WriteToPane(panes[0], wxS("\r"));
         panes[1]->Freeze();
         WriteToPane(panes[1], wxS("\r"));
         panes[1]->Thaw();
-        EXPECT_EQ(panes[0]->GetInsertionPoint(), panes[1]->GetInsertionPoint());
+        // Compared at once: a later layout would put the paragraphs' places right again.
+        auto expectSame = [&]() {
+            EXPECT_TRUE(panes[0]->GetValue() == panes[1]->GetValue());
+            EXPECT_EQ(panes[0]->GetInsertionPoint(), panes[1]->GetInsertionPoint());
+            const wxRichTextObjectList& a = panes[0]->GetBuffer().GetChildren();
+            const wxRichTextObjectList& b = panes[1]->GetBuffer().GetChildren();
+            ASSERT_EQ(a.GetCount(), b.GetCount());
+            for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
+            {
+                EXPECT_EQ((*x)->GetRange(), (*y)->GetRange());
+                EXPECT_EQ((*x)->GetPosition(), (*y)->GetPosition());
+                EXPECT_EQ((*x)->GetCachedSize(), (*y)->GetCachedSize());
+                EXPECT_TRUE((*x)->GetAttributes() == (*y)->GetAttributes());
+            }
+            EXPECT_EQ(panes[0]->GetBuffer().GetCachedSize(), panes[1]->GetBuffer().GetCachedSize());
+        };
+        expectSame();
         for (wxRichTextCtrl* pane : panes)
             WriteToPane(pane, wxS("y"));
-        EXPECT_TRUE(panes[0]->GetValue() == panes[1]->GetValue());
-        EXPECT_EQ(panes[0]->GetInsertionPoint(), panes[1]->GetInsertionPoint());
-        const wxRichTextObjectList& a = panes[0]->GetBuffer().GetChildren();
-        const wxRichTextObjectList& b = panes[1]->GetBuffer().GetChildren();
-        ASSERT_EQ(a.GetCount(), b.GetCount());
-        for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
+        expectSame();
+        for (wxRichTextCtrl* pane : panes)
+            pane->Destroy();
+    }
+}
+
+// A line end taken back joins the next paragraph to its own exactly as the control's removal does.
+TEST_F(LargeTextTest, TakingBackALineEndJoinsParagraphsAsTheControlsRemovalDoes)
+{
+    const wxString text = Repeat(wxS("one two three\n\n"), 20) + Repeat(wxS("0x41 "), 400) + wxS("\nend");
+    // The end of a line, of an empty line (the control then removes the empty paragraph), of the line
+    // and of the empty line before a long one, and of the long one.
+    for (long at : {13L, 14L, 15L * 14 - 1, 15L * 20 - 2, 15L * 20 - 1, 15L * 20 + 2000})
+    {
+        SCOPED_TRACE(at);
+        wxRichTextCtrl* panes[2];
+        for (wxRichTextCtrl*& pane : panes)
         {
-            EXPECT_EQ((*x)->GetRange(), (*y)->GetRange());
-            EXPECT_TRUE((*x)->GetAttributes() == (*y)->GetAttributes());
+            pane = new RichTextPane(m_frame->m_panesPanel, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxSize(390, 400),
+                                    wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
+            pane->SetEditable(false);
+            WriteToPane(pane, text);
+            pane->LayoutContent();
         }
+        // The toolkit's size for a new pane comes a moment later and lays it all out again.
+        DrainEvents(100);
+        // The second goes the way of a long removal: frozen, the control's removal and layout.
+        RemoveFromPane(panes[0], at, at + 1);
+        panes[1]->Freeze();
+        RemoveFromPane(panes[1], at, at + 1);
+        panes[1]->Thaw();
+        // Compared at once: a later layout would put the paragraphs' places right again.
+        auto expectSame = [&]() {
+            EXPECT_TRUE(panes[0]->GetValue() == panes[1]->GetValue());
+            EXPECT_EQ(panes[0]->GetInsertionPoint(), panes[1]->GetInsertionPoint());
+            const wxRichTextObjectList& a = panes[0]->GetBuffer().GetChildren();
+            const wxRichTextObjectList& b = panes[1]->GetBuffer().GetChildren();
+            ASSERT_EQ(a.GetCount(), b.GetCount());
+            for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
+            {
+                EXPECT_EQ((*x)->GetRange(), (*y)->GetRange());
+                EXPECT_EQ((*x)->GetPosition(), (*y)->GetPosition());
+                EXPECT_EQ((*x)->GetCachedSize(), (*y)->GetCachedSize());
+                EXPECT_TRUE((*x)->GetAttributes() == (*y)->GetAttributes());
+            }
+            EXPECT_EQ(panes[0]->GetBuffer().GetCachedSize(), panes[1]->GetBuffer().GetCachedSize());
+        };
+        expectSame();
+        for (wxRichTextCtrl* pane : panes)
+            WriteToPane(pane, wxS("y"));
+        expectSame();
         for (wxRichTextCtrl* pane : panes)
             pane->Destroy();
     }
