@@ -372,9 +372,10 @@ SizesBefore TakeSizes(wxRichTextCtrl* pane, long position)
     return before;
 }
 
-// Lays out only the paragraph at `node`, which an edit inside it changed, with what the control's own
-// layout of the whole pane would give it, and moves the paragraphs after it by what its height
-// changed. The control's layout walks all of the pane's paragraphs several times over, on every edit.
+// Lays out only the paragraph at `node`, which an edit inside it changed (and the `made` - 1 after it
+// that a line end split from it), with what the control's own layout of the whole pane would give it,
+// and moves the paragraphs after them by what their bottom moved. The control's layout walks all of
+// the pane's paragraphs several times over, on every edit.
 // False, with nothing done, where the pane needs its own layout: something else waits to be laid out,
 // or the edit changes more than this paragraph's lines and the paragraphs' places.
 bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, const wxRichTextRange& edited,
