@@ -306,29 +306,18 @@ bool RichTextPane::NumberParagraphsFrom(wxRichTextObjectList::compatibility_iter
         return false;
     // The paragraphs from the node on may hold the numbers from before the edit, but they still rise
     // from paragraph to paragraph, and the node's start has not moved.
-    const long first = node->GetData()->GetRange().GetStart();
-    auto find = [&]() {
-        auto it = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), first,
-                                   [](long at, wxRichTextObjectList::compatibility_iterator n) {
-                                       return at < n->GetData()->GetRange().GetStart();
-                                   });
-        return it != m_paragraphs.begin() && *(it - 1) == node ? static_cast<size_t>(it - m_paragraphs.begin()) - 1
-                                                               : m_paragraphs.size();
-    };
-    if (m_paragraphs.size() != GetBuffer().GetChildren().GetCount())
-        IndexParagraphs();
-    size_t at = find();
+    size_t at = IndexOf(node);
     if (at == m_paragraphs.size())
     {
         IndexParagraphs();
-        at = find();
+        at = ListedAt(node);
         if (at == m_paragraphs.size())
             return false;
     }
 
     // The paragraph holding the edit is numbered as the control would; every later one only moves by
     // what its start moved, with its text objects (the panes' paragraphs hold nothing else).
-    long start = first;
+    long start = node->GetData()->GetRange().GetStart();
     m_paragraphs[at]->GetData()->CalculateRange(start, end);
     if (at + 1 == m_paragraphs.size())
         return true;
@@ -354,17 +343,9 @@ bool RichTextPane::NumberParagraphsFrom(wxRichTextObjectList::compatibility_iter
 
 void RichTextPane::MoveParagraphsAfter(wxRichTextObjectList::compatibility_iterator node, int dy)
 {
-    size_t at = m_paragraphs.size();
-    if (m_paragraphs.size() == GetBuffer().GetChildren().GetCount() && GetFocusObject() == &GetBuffer())
-    {
-        const long first = node->GetData()->GetRange().GetStart();
-        auto it = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), first,
-                                   [](long position, wxRichTextObjectList::compatibility_iterator n) {
-                                       return position < n->GetData()->GetRange().GetStart();
-                                   });
-        if (it != m_paragraphs.begin() && *(it - 1) == node)
-            at = static_cast<size_t>(it - m_paragraphs.begin()) - 1;
-    }
+    const size_t at = m_paragraphs.size() == GetBuffer().GetChildren().GetCount() && GetFocusObject() == &GetBuffer()
+                          ? ListedAt(node)
+                          : m_paragraphs.size();
     if (at == m_paragraphs.size())
     {
         for (auto next = node->GetNext(); next; next = next->GetNext())
@@ -387,17 +368,13 @@ void RichTextPane::ParagraphAddedAfter(wxRichTextObjectList::compatibility_itera
         ForgetParagraphs();
         return;
     }
-    const long first = node->GetData()->GetRange().GetStart();
-    auto it = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), first,
-                               [](long position, wxRichTextObjectList::compatibility_iterator n) {
-                                   return position < n->GetData()->GetRange().GetStart();
-                               });
-    if (it == m_paragraphs.begin() || *(it - 1) != node)
+    const size_t at = ListedAt(node);
+    if (at == m_paragraphs.size())
     {
         ForgetParagraphs();
         return;
     }
-    m_paragraphs.insert(it, added);
+    m_paragraphs.insert(m_paragraphs.begin() + static_cast<long>(at) + 1, added);
 }
 
 size_t RichTextPane::IndexOf(wxRichTextObjectList::compatibility_iterator node)
@@ -406,6 +383,11 @@ size_t RichTextPane::IndexOf(wxRichTextObjectList::compatibility_iterator node)
         return m_paragraphs.size();
     if (m_paragraphs.size() != GetBuffer().GetChildren().GetCount())
         IndexParagraphs();
+    return ListedAt(node);
+}
+
+size_t RichTextPane::ListedAt(wxRichTextObjectList::compatibility_iterator node) const
+{
     const long first = node->GetData()->GetRange().GetStart();
     auto it = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), first,
                                [](long position, wxRichTextObjectList::compatibility_iterator n) {

@@ -88,6 +88,9 @@ public:
 
 private:
     void IndexParagraphs();
+    // Where the paragraph at `node` stands in the list as it is, found by halving over the starts, or
+    // the list's length where it is not there.
+    size_t ListedAt(wxRichTextObjectList::compatibility_iterator node) const;
 
     mutable wxSize m_dpi;
     mutable wxLongLong m_dpiAskedAt;
