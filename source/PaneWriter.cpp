@@ -431,6 +431,9 @@ bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, cons
     // Lines are wrapped anew down to a screen below the pane's bottom, which an edit above can pull
     // into view; the rest waits for a pause in the typing.
     auto* ownPane = dynamic_cast<RichTextPane*>(pane);
+    const int eagerBottom = ownPane ? pane->GetUnscaledPoint(pane->GetFirstVisiblePoint()).y +
+                                          2 * pane->GetUnscaledSize(pane->GetClientSize()).y
+                                    : -1;
     int newWidth = 0;
     for (PaneParagraph* paragraph : paragraphs)
     {
@@ -439,11 +442,7 @@ bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, cons
         long end = 0;
         paragraph->CalculateRange(paragraph->GetRange().GetStart(), end);
         if (ownPane)
-        {
-            const int shownTop = pane->GetUnscaledPoint(pane->GetFirstVisiblePoint()).y;
-            const int clientHeight = pane->GetUnscaledSize(pane->GetClientSize()).y;
-            paragraph->LayOutNoFurtherThan(shownTop + 2 * clientHeight);
-        }
+            paragraph->LayOutNoFurtherThan(eagerBottom);
         paragraph->LayoutToBestSize(dc, context, &buffer, attr, paragraph->GetAttributes(), space, availableSpace,
                                     wxRICHTEXT_VARIABLE_HEIGHT);
         if (ownPane && paragraph->StaleLinesStart() >= 0)
@@ -694,11 +693,10 @@ enum class LineEndTaken
     RemovesEmpty,    // the paragraph is empty and goes; one comes before it
 };
 
-LineEndTaken TakingLineEnd(wxRichTextCtrl* pane, long position)
+// The paragraph at `node` holds `position`.
+LineEndTaken TakingLineEnd(wxRichTextObjectList::compatibility_iterator node, long position)
 {
-    auto* own = dynamic_cast<RichTextPane*>(pane);
-    const auto node = own ? own->ParagraphNodeAt(position) : wxRichTextObjectList::compatibility_iterator();
-    if (!node || !node->GetNext() || node->GetData()->GetRange().GetEnd() != position)
+    if (!node->GetNext() || node->GetData()->GetRange().GetEnd() != position)
         return LineEndTaken::Other;
     if (node->GetData()->GetRange().GetStart() < position)
         return LineEndTaken::JoinsNext;
@@ -721,25 +719,29 @@ void RemoveFromPane(wxRichTextCtrl* pane, long from, long to)
     // A short removal inside one paragraph, its line end kept, changes only that paragraph: it is
     // made there, and the positions after it are numbered anew, rather than walking every paragraph.
     SizesBefore before = small ? TakeSizes(pane, from) : SizesBefore();
-    if (before.node)
-    {
-        // A paragraph left without text keeps an empty object of its look, which only the control's
-        // own removal makes.
-        const wxRichTextRange paragraph = before.node->GetData()->GetRange();
-        if (to - 1 >= paragraph.GetEnd() || (from == paragraph.GetStart() && to == paragraph.GetEnd()))
-            before.node = wxRichTextObjectList::compatibility_iterator();
-    }
-    const wxRichTextRange edited(std::max(0L, from - 1), from);
     // A line end taken back joins the next paragraph to its own, or takes its own paragraph away when
     // that is empty: the control's removal does either, and then only the paragraph that holds the
     // edit (the joined one, or the one before the empty one) is laid out and the later ones moved.
     // The control's own layout after it walks every paragraph of the pane (75 ms near the start of a
     // megabyte).
     auto* own = dynamic_cast<RichTextPane*>(pane);
-    const LineEndTaken taken =
-        small && own && !before.node && to == from + 1 ? TakingLineEnd(pane, from) : LineEndTaken::Other;
-    if (taken != LineEndTaken::Other)
-        before = TakeSizes(pane, taken == LineEndTaken::JoinsNext ? from : from - 1);
+    LineEndTaken taken = LineEndTaken::Other;
+    if (before.node)
+    {
+        // A paragraph left without text keeps an empty object of its look, which only the control's
+        // own removal makes.
+        const wxRichTextRange paragraph = before.node->GetData()->GetRange();
+        if (to - 1 >= paragraph.GetEnd() || (from == paragraph.GetStart() && to == paragraph.GetEnd()))
+        {
+            if (own && to == from + 1)
+                taken = TakingLineEnd(before.node, from);
+            if (taken == LineEndTaken::Other)
+                before.node = wxRichTextObjectList::compatibility_iterator();
+        }
+    }
+    const wxRichTextRange edited(std::max(0L, from - 1), from);
+    if (taken == LineEndTaken::RemovesEmpty)
+        before = TakeSizes(pane, from - 1);
     if (taken != LineEndTaken::Other && before.node && before.node->GetNext())
     {
         // The paragraph after the one that stays goes; the one after that keeps its sizes.
