@@ -849,6 +849,52 @@ TEST_F(LargeTextTest, ShortEditsNumberEveryLaterParagraphAsTheControlWould)
     }
 }
 
+// Makes two panes of `text` and edits both: the first the way under test, the second frozen, which
+// takes the control's own edit and layout; then both must hold the same, compared at once (a later
+// layout would put the paragraphs' places right again) and again after a letter typed on.
+void ExpectEditLikeTheControlsOwn(wxWindow* parent, const wxString& text, long at,
+                                  const std::function<void(wxRichTextCtrl*)>& edit)
+{
+    wxRichTextCtrl* panes[2];
+    for (wxRichTextCtrl*& pane : panes)
+    {
+        pane = new RichTextPane(parent, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxSize(390, 400),
+                                wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
+        pane->SetEditable(false);
+        WriteToPane(pane, text);
+        pane->LayoutContent();
+    }
+    // The toolkit's size for a new pane comes a moment later and lays it all out again.
+    DrainEvents(100);
+    for (wxRichTextCtrl* pane : panes)
+        pane->SetInsertionPoint(at);
+    edit(panes[0]);
+    panes[1]->Freeze();
+    edit(panes[1]);
+    panes[1]->Thaw();
+    auto expectSame = [&]() {
+        EXPECT_TRUE(panes[0]->GetValue() == panes[1]->GetValue());
+        EXPECT_EQ(panes[0]->GetInsertionPoint(), panes[1]->GetInsertionPoint());
+        const wxRichTextObjectList& a = panes[0]->GetBuffer().GetChildren();
+        const wxRichTextObjectList& b = panes[1]->GetBuffer().GetChildren();
+        ASSERT_EQ(a.GetCount(), b.GetCount());
+        for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
+        {
+            EXPECT_EQ((*x)->GetRange(), (*y)->GetRange());
+            EXPECT_EQ((*x)->GetPosition(), (*y)->GetPosition());
+            EXPECT_EQ((*x)->GetCachedSize(), (*y)->GetCachedSize());
+            EXPECT_TRUE((*x)->GetAttributes() == (*y)->GetAttributes());
+        }
+        EXPECT_EQ(panes[0]->GetBuffer().GetCachedSize(), panes[1]->GetBuffer().GetCachedSize());
+    };
+    expectSame();
+    for (wxRichTextCtrl* pane : panes)
+        WriteToPane(pane, wxS("y"));
+    expectSame();
+    for (wxRichTextCtrl* pane : panes)
+        pane->Destroy();
+}
+
 // A lone line end written into a pane, as Enter types it, splits the paragraph at the insertion point
 // and leaves the insertion point after it, exactly as a write through the control would.
 TEST_F(LargeTextTest, ALineEndSplitsItsParagraphAsTheControlsWriteDoes)
@@ -857,46 +903,8 @@ TEST_F(LargeTextTest, ALineEndSplitsItsParagraphAsTheControlsWriteDoes)
     for (long at : {0L, 5L, 14L, 100L, 600L, 1500L, static_cast<long>(text.length())})
     {
         SCOPED_TRACE(at);
-        wxRichTextCtrl* panes[2];
-        for (wxRichTextCtrl*& pane : panes)
-        {
-            pane = new RichTextPane(m_frame->m_panesPanel, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxSize(390, 400),
-                                    wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
-            pane->SetEditable(false);
-            WriteToPane(pane, text);
-            pane->LayoutContent();
-        }
-        // The toolkit's size for a new pane comes a moment later and lays it all out again.
-        DrainEvents(100);
-        for (wxRichTextCtrl* pane : panes)
-            pane->SetInsertionPoint(at);
-        // The second goes the way of every other write: frozen, through the control's own write.
-        WriteToPane(panes[0], wxS("\r"));
-        panes[1]->Freeze();
-        WriteToPane(panes[1], wxS("\r"));
-        panes[1]->Thaw();
-        // Compared at once: a later layout would put the paragraphs' places right again.
-        auto expectSame = [&]() {
-            EXPECT_TRUE(panes[0]->GetValue() == panes[1]->GetValue());
-            EXPECT_EQ(panes[0]->GetInsertionPoint(), panes[1]->GetInsertionPoint());
-            const wxRichTextObjectList& a = panes[0]->GetBuffer().GetChildren();
-            const wxRichTextObjectList& b = panes[1]->GetBuffer().GetChildren();
-            ASSERT_EQ(a.GetCount(), b.GetCount());
-            for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
-            {
-                EXPECT_EQ((*x)->GetRange(), (*y)->GetRange());
-                EXPECT_EQ((*x)->GetPosition(), (*y)->GetPosition());
-                EXPECT_EQ((*x)->GetCachedSize(), (*y)->GetCachedSize());
-                EXPECT_TRUE((*x)->GetAttributes() == (*y)->GetAttributes());
-            }
-            EXPECT_EQ(panes[0]->GetBuffer().GetCachedSize(), panes[1]->GetBuffer().GetCachedSize());
-        };
-        expectSame();
-        for (wxRichTextCtrl* pane : panes)
-            WriteToPane(pane, wxS("y"));
-        expectSame();
-        for (wxRichTextCtrl* pane : panes)
-            pane->Destroy();
+        ExpectEditLikeTheControlsOwn(m_frame->m_panesPanel, text, at,
+                                     [](wxRichTextCtrl* pane) { WriteToPane(pane, wxS("\r")); });
     }
 }
 
@@ -909,43 +917,7 @@ TEST_F(LargeTextTest, TakingBackALineEndJoinsParagraphsAsTheControlsRemovalDoes)
     for (long at : {13L, 14L, 15L * 14 - 1, 15L * 20 - 2, 15L * 20 - 1, 15L * 20 + 2000})
     {
         SCOPED_TRACE(at);
-        wxRichTextCtrl* panes[2];
-        for (wxRichTextCtrl*& pane : panes)
-        {
-            pane = new RichTextPane(m_frame->m_panesPanel, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxSize(390, 400),
-                                    wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
-            pane->SetEditable(false);
-            WriteToPane(pane, text);
-            pane->LayoutContent();
-        }
-        // The toolkit's size for a new pane comes a moment later and lays it all out again.
-        DrainEvents(100);
-        // The second goes the way of a long removal: frozen, the control's removal and layout.
-        RemoveFromPane(panes[0], at, at + 1);
-        panes[1]->Freeze();
-        RemoveFromPane(panes[1], at, at + 1);
-        panes[1]->Thaw();
-        // Compared at once: a later layout would put the paragraphs' places right again.
-        auto expectSame = [&]() {
-            EXPECT_TRUE(panes[0]->GetValue() == panes[1]->GetValue());
-            EXPECT_EQ(panes[0]->GetInsertionPoint(), panes[1]->GetInsertionPoint());
-            const wxRichTextObjectList& a = panes[0]->GetBuffer().GetChildren();
-            const wxRichTextObjectList& b = panes[1]->GetBuffer().GetChildren();
-            ASSERT_EQ(a.GetCount(), b.GetCount());
-            for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
-            {
-                EXPECT_EQ((*x)->GetRange(), (*y)->GetRange());
-                EXPECT_EQ((*x)->GetPosition(), (*y)->GetPosition());
-                EXPECT_EQ((*x)->GetCachedSize(), (*y)->GetCachedSize());
-                EXPECT_TRUE((*x)->GetAttributes() == (*y)->GetAttributes());
-            }
-            EXPECT_EQ(panes[0]->GetBuffer().GetCachedSize(), panes[1]->GetBuffer().GetCachedSize());
-        };
-        expectSame();
-        for (wxRichTextCtrl* pane : panes)
-            WriteToPane(pane, wxS("y"));
-        expectSame();
-        for (wxRichTextCtrl* pane : panes)
-            pane->Destroy();
+        ExpectEditLikeTheControlsOwn(m_frame->m_panesPanel, text, at,
+                                     [at](wxRichTextCtrl* pane) { RemoveFromPane(pane, at, at + 1); });
     }
 }
