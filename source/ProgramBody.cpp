@@ -226,15 +226,7 @@ wxString QuarnelFrame::GetPrefix() const
 
 void QuarnelFrame::EraseHistory(int first, int second)
 {
-    // wxString has no move assignment, so the vector's own erase copies every later entry: at a
-    // million entries, a Backspace near the start of the text spent tens of milliseconds on it.
-    // Swapping moves only the strings' insides.
-    const size_t gap = static_cast<size_t>(second - first);
-    if (gap == 0)
-        return;
-    for (size_t i = static_cast<size_t>(first); i + gap < m_history.size(); ++i)
-        m_history[i].swap(m_history[i + gap]);
-    m_history.resize(m_history.size() - gap);
+    RemoveHistoryEntries(m_history, static_cast<size_t>(first), static_cast<size_t>(second));
 }
 
 // History, selection mirroring and clearing.

@@ -366,6 +366,30 @@ void AppendToHistory(std::vector<wxString>& history, wxString chunk)
     history.back().swap(chunk);
 }
 
+void RemoveHistoryEntries(std::vector<wxString>& history, size_t first, size_t second)
+{
+    // A Backspace near the start of a long text moves a million entries down, so what one move costs
+    // matters. wxString has no move assignment and the vector's own erase copies. Swapping moves only
+    // the insides, which for a string on the heap is an exchange of pointers; but a chunk short enough
+    // to live inside the string object itself (the usual four characters, under Windows' two-byte
+    // wchar_t) is swapped through a spare buffer, three copies where an assignment needs one and
+    // allocates nothing: under Wine that was twice the time.
+    const size_t gap = second - first;
+    if (gap == 0)
+        return;
+    const size_t heldInPlace = wxString().capacity();
+    for (size_t i = first; i + gap < history.size(); ++i)
+    {
+        wxString& to = history[i];
+        wxString& from = history[i + gap];
+        if (from.length() <= heldInPlace && to.capacity() >= from.length())
+            to = from;
+        else
+            to.swap(from);
+    }
+    history.resize(history.size() - gap);
+}
+
 size_t ChunkOffset(const std::vector<wxString>& history, size_t count)
 {
     count = std::min(count, history.size());

@@ -76,6 +76,9 @@ ConversionSize MeasurePastedText(const wxString& text, bool tableLoaded, const C
 // grows by swapping the strings into a larger vector, which copies none.
 void AppendToHistory(std::vector<wxString>& history, wxString chunk);
 
+// Removes history entries [first, second); the later entries move down in order.
+void RemoveHistoryEntries(std::vector<wxString>& history, size_t first, size_t second);
+
 // Sum of the lengths of history entries [0, count).
 size_t ChunkOffset(const std::vector<wxString>& history, size_t count);
 

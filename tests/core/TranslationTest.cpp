@@ -647,6 +647,27 @@ TEST(AppendToHistory, KeepsEveryEntryInOrderAcrossGrowth)
     EXPECT_EQ(empty, std::vector<wxString>{wxS("x")});
 }
 
+TEST(RemoveHistoryEntries, LeavesWhatTheVectorsOwnEraseLeaves)
+{
+    // Chunks that fit inside the string object and chunks on the heap, side by side in every order,
+    // so that each way of moving an entry down meets each kind of entry it lands on.
+    const std::vector<wxString> history = Strings({ L"0x61", L"", L"an entry far too long to sit inside a string",
+                                                    L"\u0436", L"0xFFFFFFC0", L"0x0D0x0A", L"another long entry, table text",
+                                                    L"x", L"0x4E" });
+    for (size_t first = 0; first <= history.size(); ++first)
+    {
+        for (size_t second = first; second <= history.size(); ++second)
+        {
+            SCOPED_TRACE(testing::Message() << first << ".." << second);
+            std::vector<wxString> removed = history;
+            RemoveHistoryEntries(removed, first, second);
+            std::vector<wxString> expected = history;
+            expected.erase(expected.begin() + static_cast<long>(first), expected.begin() + static_cast<long>(second));
+            EXPECT_EQ(removed, expected);
+        }
+    }
+}
+
 TEST(ChunkOffset, SumsTheEntriesBefore)
 {
     const std::vector<wxString> history = Strings({ L"0x61", L"", L"\u0436", L"0xFFFFFFFF" });
