@@ -676,6 +676,8 @@ bool WriteToPane(wxRichTextCtrl* pane, const wxString& text, const std::function
     }
     ForgetParagraphs(pane);
     KeepObjectsShort(pane, start, pane->GetInsertionPoint());
+    if (auto* own = dynamic_cast<RichTextPane*>(pane))
+        own->ShowScrollBarAhead();
     // Thawing lays the pane out once and repaints it.
     pane->Thaw();
     RepaintFrame(pane);

@@ -149,7 +149,57 @@ void RichTextPane::OnSize(wxSizeEvent& event)
         return;
     }
     m_viewAtResize = GetViewStart().y;
+    const int width = GetClientSize().x;
+    // Lines left for the pause end at a screen below the pane; a taller pane may need more of them.
+    const bool sameLines = width == m_laidOutWidth && !m_staleLines && !GetBuffer().IsDirty();
+    if (!sameLines && IsFrozen())
+        GetBuffer().Invalidate(wxRICHTEXT_ALL);
+    if (sameLines || IsFrozen())
+    {
+        // What the control's own handler does besides laying out.
+#if wxRICHTEXT_BUFFERED_PAINTING
+        RecreateBuffer();
+#endif
+        m_setupScrollbarsCountInOnSize = m_setupScrollbarsCount;
+        Refresh(false);
+        return;
+    }
     event.Skip();
+}
+
+void RichTextPane::DoLayoutBuffer(wxRichTextBuffer& buffer, wxDC& dc, wxRichTextDrawingContext& context,
+                                  const wxRect& rect, const wxRect& parentRect, int flags)
+{
+    wxRichTextCtrl::DoLayoutBuffer(buffer, dc, context, rect, parentRect, flags);
+    if (&buffer == &GetBuffer() && !(flags & wxRICHTEXT_LAYOUT_SPECIFIED_RECT))
+        m_laidOutWidth = rect.width;
+}
+
+void RichTextPane::ShowScrollBarAhead()
+{
+    if (!IsFrozen() || !m_verticalScrollbarEnabled)
+        return;
+    const wxSize client = GetClientSize();
+    int unitX = 0, unitY = 0;
+    GetScrollPixelsPerUnit(&unitX, &unitY);
+    if (client.x <= 0 || client.y <= 0 || (unitY > 0 && GetVirtualSize().y > client.y))
+        return;
+    wxClientDC dc(this);
+    int lineHeight = dc.GetCharHeight();
+    for (const wxFont& font : {GetFont(), GetDefaultStyle().GetFont(), GetBuffer().GetBasicStyle().GetFont()})
+    {
+        if (!font.IsOk())
+            continue;
+        dc.SetFont(font);
+        lineHeight = std::min(lineHeight, dc.GetCharHeight());
+    }
+    const long characters = std::max(0L, GetLastPosition());
+    const long lines = std::max(static_cast<long>(GetBuffer().GetChildCount()), characters / client.x);
+    if (lineHeight <= 0 || lines <= client.y / lineHeight + 1)
+        return;
+    const int unit = std::max(1, GetLineHeight());
+    const long height = std::min<long>(lines * lineHeight, 1L << 30);
+    SetScrollbars(0, unit, 0, static_cast<int>((height + unit - 1) / unit), 0, 0);
 }
 
 void RichTextPane::OnMouseWheel(wxMouseEvent& event)

@@ -46,7 +46,19 @@ public:
     // between would be undone; so where the view has moved since the resize, the rest is laid out
     // here without going back.
     void OnIdle(wxIdleEvent& event);
+    // Lines wrap by the pane's width alone, so a new size of the same width leaves every line where it
+    // was; the control would still lay out what shows at once and all of it again a moment later, which
+    // at a megabyte is a quarter of a second per pane. A frozen pane is laid out whole when it thaws.
     void OnSize(wxSizeEvent& event);
+    void DoLayoutBuffer(wxRichTextBuffer& buffer, wxDC& dc, wxRichTextDrawingContext& context, const wxRect& rect,
+                        const wxRect& parentRect, int flags) override;
+
+    // To be called on a frozen pane just written into, before it thaws. A text that is sure to be
+    // taller than the pane brings the vertical scroll bar with it, and the bar narrows the pane: laid
+    // out first at the width without the bar, the whole text would be laid out again at once. Here the
+    // bar comes before the layout. "Sure" counts each paragraph one line and each character one pixel
+    // wide; a text of which that cannot be said goes on as before.
+    void ShowScrollBarAhead();
 
     // An edit in a long paragraph leaves the lines below the screen unwrapped (see PaneParagraph);
     // they are laid out anew once the typing has paused for a moment, and at once when anything else
@@ -102,6 +114,7 @@ private:
     bool m_staleLines = false;
     bool m_layingOutStaleLines = false;
     int m_viewAtResize = 0;  // the first line shown, in scroll units, when the pane last took a size
+    int m_laidOutWidth = -1;  // the width the whole text was last laid out for
 
     wxDECLARE_EVENT_TABLE();
 };

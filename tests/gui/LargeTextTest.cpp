@@ -797,6 +797,87 @@ TEST_F(LargeTextTest, AWheelNotchScrollsThreeLinesOfTextAndShowsThemWhole)
     }
 }
 
+namespace
+{
+struct LineShape
+{
+    long start;
+    long end;
+    wxPoint position;
+    wxSize size;
+    bool operator==(const LineShape& other) const
+    {
+        return start == other.start && end == other.end && position == other.position && size == other.size;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const LineShape& line)
+{
+    return out << "[" << line.start << ", " << line.end << "] at " << line.position.x << "," << line.position.y
+               << " size " << line.size.x << "x" << line.size.y;
+}
+
+std::vector<LineShape> LinesOf(wxRichTextCtrl* pane)
+{
+    std::vector<LineShape> lines;
+    for (wxRichTextObject* child : pane->GetBuffer().GetChildren())
+        if (auto* paragraph = wxDynamicCast(child, wxRichTextParagraph))
+            for (const wxRichTextLine* line : paragraph->GetLines())
+                lines.push_back({line->GetAbsoluteRange().GetStart(), line->GetAbsoluteRange().GetEnd(),
+                                 line->GetPosition(), line->GetSize()});
+    return lines;
+}
+
+// The lines the pane shows once it has settled are the ones a whole layout at its width makes.
+void ExpectLinesForItsWidth(wxRichTextCtrl* pane)
+{
+    DrainEvents(2 * wxRICHTEXT_DEFAULT_LAYOUT_INTERVAL);
+    const std::vector<LineShape> shown = LinesOf(pane);
+    ASSERT_FALSE(shown.empty());
+    pane->GetBuffer().Invalidate(wxRICHTEXT_ALL);
+    pane->LayoutContent();
+    const std::vector<LineShape> whole = LinesOf(pane);
+    ASSERT_EQ(shown.size(), whole.size()) << "lines laid out for another width";
+    for (size_t i = 0; i < shown.size(); ++i)
+        ASSERT_EQ(shown[i], whole[i]) << "line " << i << " was laid out for another width";
+}
+}
+
+// A big write that brings the vertical scroll bar is laid out once, at the width the bar leaves, and
+// a new size of the same width keeps the lines. Where the text only seemed too tall (characters that
+// take no room), the bar goes again and the lines follow the pane's whole width; a new width, narrower,
+// wider or the same with another height, lays everything out for it.
+TEST_F(LargeTextTest, ABigWriteIsLaidOutForTheWidthItsScrollBarLeaves)
+{
+    for (wxRichTextCtrl* pane : {m_frame->m_origText, m_frame->m_transText})
+    {
+        SCOPED_TRACE(pane == m_frame->m_origText ? "left pane" : "right pane");
+        const int withoutBar = pane->GetClientSize().x;
+
+        WriteToPane(pane, Repeat(wxS("0x41 0x42 0x4"), 4000) + Repeat(wxS("line\r\n"), 3000));
+        ExpectLinesForItsWidth(pane);
+        EXPECT_LT(pane->GetClientSize().x, withoutBar) << "no scroll bar came with a tall text";
+
+        const wxSize frame = m_frame->GetSize();
+        // Wider first: the frame is as narrow as its strip lets it be.
+        for (const wxSize& size : {wxSize(frame.x + 120, frame.y), wxSize(frame.x + 60, frame.y),
+                                   wxSize(frame.x + 60, frame.y + 90), frame})
+        {
+            SCOPED_TRACE(testing::Message() << "frame " << size.x << "x" << size.y);
+            m_frame->SetSize(size);
+            m_frame->Layout();
+            ExpectLinesForItsWidth(pane);
+        }
+
+        pane->Clear();
+        DrainEvents(50);
+        WriteToPane(pane, Repeat(wxString(wxUniChar(0x200B)), 100000));
+        ExpectLinesForItsWidth(pane);
+        EXPECT_EQ(pane->GetClientSize().x, withoutBar) << "a scroll bar stayed over a text one line high";
+        pane->Clear();
+    }
+}
+
 // Short edits number only the paragraphs from theirs on, moving the later ones as a whole: every
 // paragraph's and text object's range must still be what the control's own numbering gives.
 TEST_F(LargeTextTest, ShortEditsNumberEveryLaterParagraphAsTheControlWould)
