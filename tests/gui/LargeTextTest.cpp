@@ -845,8 +845,8 @@ void ExpectLinesForItsWidth(wxRichTextCtrl* pane)
 
 // A big write that brings the vertical scroll bar is laid out once, at the width the bar leaves, and
 // a new size of the same width keeps the lines. Where the text only seemed too tall (characters that
-// take no room), the bar goes again and the lines follow the pane's whole width; a new width, narrower,
-// wider or the same with another height, lays everything out for it.
+// take no room), the bar goes again and the lines follow the pane's whole width; a new size, narrower,
+// wider or only taller, leaves the lines a whole layout for it makes.
 TEST_F(LargeTextTest, ABigWriteIsLaidOutForTheWidthItsScrollBarLeaves)
 {
     for (wxRichTextCtrl* pane : {m_frame->m_origText, m_frame->m_transText})
@@ -873,7 +873,9 @@ TEST_F(LargeTextTest, ABigWriteIsLaidOutForTheWidthItsScrollBarLeaves)
         DrainEvents(50);
         WriteToPane(pane, Repeat(wxString(wxUniChar(0x200B)), 100000));
         ExpectLinesForItsWidth(pane);
-        EXPECT_EQ(pane->GetClientSize().x, withoutBar) << "a scroll bar stayed over a text one line high";
+        // Zero-width spaces take no room in GTK's fonts; Windows draws them with a width.
+        const bool tall = pane->GetBuffer().GetCachedSize().y > pane->GetClientSize().y;
+        EXPECT_EQ(pane->GetClientSize().x < withoutBar, tall) << "the scroll bar is there unless the text is taller";
         pane->Clear();
     }
 }
