@@ -8,8 +8,16 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
+
+#if defined(__linux__) && defined(__GLIBC__)
+#include <unistd.h>
+#endif
 
 #ifdef __WXMSW__
 #include <wx/msw/wrapwin.h>
@@ -151,5 +159,39 @@ void UsePlainScrollBars()
     // GTK reads the setting as it makes each scrolled window.
     if (!wxGetEnv(wxS("GTK_OVERLAY_SCROLLING"), nullptr))
         wxSetEnv(wxS("GTK_OVERLAY_SCROLLING"), wxS("0"));
+#endif
+}
+
+void StartAgainWithHeapOnLargePages()
+{
+#if defined(__linux__) && defined(__GLIBC__)
+    // Set after the new start, or the user's own choice.
+    if (std::getenv("GLIBC_TUNABLES"))
+        return;
+    // "always" gives every heap large pages anyway, "never" none at all.
+    std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    if (!std::getline(setting, modes) || modes.find("[madvise]") == std::string::npos)
+        return;
+    std::ifstream commandLine("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(commandLine)), std::istreambuf_iterator<char>());
+    std::vector<char*> arguments;
+    size_t at = 0;
+    while (at < all.size())
+    {
+        arguments.push_back(&all[at]);
+        const size_t end = all.find('\0', at);
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    if (arguments.empty())
+        return;
+    arguments.push_back(nullptr);
+    if (setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1", 1) != 0)
+        return;
+    execv("/proc/self/exe", arguments.data());
+    // Still here: the program goes on as it is.
+    unsetenv("GLIBC_TUNABLES");
 #endif
 }

@@ -28,3 +28,12 @@ void RepaintFrame(wxWindow* window);
 // costs in an empty window. Windows made after this call have the plain scroll bars the program has
 // on Windows (unless the user's environment asks for GTK's own). Elsewhere it does nothing.
 void UsePlainScrollBars();
+
+// The C library's heap on the kernel's large pages, where the kernel gives them only to memory that
+// asks for them (Linux with transparent huge pages set to "madvise"). A megabyte of text makes about
+// 450 MB of small objects, and the kernel's fault for each fresh 4 KB page of them was a fifth of a
+// load's processor time; a 2 MB page faults once. The C library asks for them only when told so at
+// start, so the program starts itself again once, told so. Nothing happens elsewhere, when the user's
+// environment already tells the C library anything, or when the new start cannot be made. To be called
+// first thing, before anything is made that the new start would lose.
+void StartAgainWithHeapOnLargePages();
