@@ -27,6 +27,7 @@
 
 #include "MyApp.h"
 #include "NarrowText.h"
+#include "Platform.h"
 #include "ProgramBody.h"
 #include "Translation.h"
 
@@ -895,6 +896,8 @@ int main(int argc, char** argv)
     // which only runs when named); all but ten by default. Without the reference there are no ratios.
     // They are the benchmark's own: wx sees none.
     std::vector<std::string> parts(argv + 1, argv + argc);
+    // The heap the program itself runs with.
+    StartAgainWithHeapOnLargePages();
     // Each line as soon as it is measured, also into a file or a pipe. Windows' C library has no line
     // buffering (it buffers fully instead), so there every printf goes out at once.
 #ifdef _WIN32
