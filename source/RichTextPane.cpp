@@ -171,8 +171,13 @@ void RichTextPane::DoLayoutBuffer(wxRichTextBuffer& buffer, wxDC& dc, wxRichText
                                   const wxRect& rect, const wxRect& parentRect, int flags)
 {
     wxRichTextCtrl::DoLayoutBuffer(buffer, dc, context, rect, parentRect, flags);
-    if (&buffer == &GetBuffer() && !(flags & wxRICHTEXT_LAYOUT_SPECIFIED_RECT))
+    if (&buffer != &GetBuffer())
+        return;
+    // What shows, laid out at another width, leaves the lines of two widths until the rest follows.
+    if (!(flags & wxRICHTEXT_LAYOUT_SPECIFIED_RECT))
         m_laidOutWidth = rect.width;
+    else if (rect.width != m_laidOutWidth)
+        m_laidOutWidth = -1;
 }
 
 void RichTextPane::ShowScrollBarAhead()
