@@ -265,6 +265,88 @@ void RichTextPane::DoSetValue(const wxString& value, int flags)
     wxRichTextCtrl::DoSetValue(value, flags);
 }
 
+namespace
+{
+#if wxCHECK_VERSION(3, 2, 0) && !wxCHECK_VERSION(3, 3, 0) && !wxUSE_STD_CONTAINERS
+// wxListBase keeps its first node private, and none of its calls moves the start of a list without
+// making its nodes anew. An explicit instantiation may name a private member (the language does not
+// check access there), and the friend it defines hands out a pointer to that member: the standard way
+// to reach one.
+struct FirstNodeOfList
+{
+    using Type = wxNodeBase* wxListBase::*;
+};
+FirstNodeOfList::Type MemberOf(FirstNodeOfList);
+template <typename Tag, typename Tag::Type member>
+struct Reach
+{
+    friend typename Tag::Type MemberOf(Tag) { return member; }
+};
+template struct Reach<FirstNodeOfList, &wxListBase::m_nodeFirst>;
+
+wxNodeBase*& FirstNode(wxRichTextObjectList& list)
+{
+    return list.*MemberOf(FirstNodeOfList());
+}
+#define TABLOOM_LIST_START_MOVES 1
+#endif
+}
+
+RichTextPane::ListStartingAt::ListStartingAt(RichTextPane& pane, wxRichTextObjectList::compatibility_iterator first)
+    : m_list(pane.GetBuffer().GetChildren()), m_first(m_list.GetFirst())
+{
+#ifdef TABLOOM_LIST_START_MOVES
+    if (first)
+        FirstNode(m_list) = first;
+#else
+    (void)first;
+#endif
+}
+
+RichTextPane::ListStartingAt::~ListStartingAt()
+{
+#ifdef TABLOOM_LIST_START_MOVES
+    FirstNode(m_list) = m_first;
+#endif
+}
+
+wxRichTextObjectList::compatibility_iterator RichTextPane::FirstParagraphReaching(int top)
+{
+    auto& children = GetBuffer().GetChildren();
+    if (m_paragraphs.size() != children.GetCount())
+        IndexParagraphs();
+    if (m_paragraphs.empty() || m_paragraphs.front() != children.GetFirst() || m_paragraphs.back() != children.GetLast())
+        return children.GetFirst();
+    // The control passes over a paragraph whose bottom is above the area.
+    auto it = std::partition_point(m_paragraphs.begin(), m_paragraphs.end(),
+                                   [top](wxRichTextObjectList::compatibility_iterator node) {
+                                       const wxRichTextObject* paragraph = node->GetData();
+                                       return wxRect(paragraph->GetPosition(), paragraph->GetCachedSize())
+                                                  .GetBottom() < top;
+                                   });
+    return it == m_paragraphs.end() ? m_paragraphs.back() : *it;
+}
+
+void RichTextPane::PaintBackground(wxDC& dc)
+{
+    m_drawingFrom.reset();
+    wxRichTextCtrl::PaintBackground(dc);
+    // The area as the control works it out for its drawing, which follows.
+    const wxPoint updated = GetUpdateRegion().GetBox().GetPosition();
+    const int top = GetUnscaledPoint(GetLogicalPoint(updated)).y;
+    if (GetBuffer().IsDirty() || GetBuffer().GetChildren().GetCount() < 2)
+        return;
+    auto first = FirstParagraphReaching(top);
+    if (first && first != GetBuffer().GetChildren().GetFirst())
+        m_drawingFrom.emplace(*this, first);
+}
+
+void RichTextPane::PaintAboveContent(wxDC& dc)
+{
+    m_drawingFrom.reset();
+    wxRichTextCtrl::PaintAboveContent(dc);
+}
+
 void RichTextPane::IndexParagraphs()
 {
     m_paragraphs.clear();

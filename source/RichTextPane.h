@@ -2,6 +2,7 @@
 // on every key and every repaint without walking all of a long text.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <wx/longlong.h>
@@ -72,6 +73,35 @@ public:
     void Clear() override;
     void DoSetValue(const wxString& value, int flags = 0) override;
 
+    // The control draws a repaint by walking the paragraphs from the first, passing over those above
+    // the area it paints: with the end of a long text on the screen that is every paragraph, each read
+    // from memory, on every key and every wheel notch (a third of a typed key's time at a megabyte).
+    // The control draws the text between its background and what goes above the text; for that
+    // drawing the list of paragraphs starts at the first paragraph that reaches the painted area.
+    void PaintBackground(wxDC& dc) override;
+    void PaintAboveContent(wxDC& dc) override;
+
+    // The first paragraph whose bottom reaches `top` (a place in the text, unscaled), found by halving
+    // over the paragraphs' places, which rise from paragraph to paragraph; the first paragraph where
+    // the list of paragraphs does not say.
+    wxRichTextObjectList::compatibility_iterator FirstParagraphReaching(int top);
+
+    // While one lives, the list of paragraphs starts at `first`, one of the pane's paragraphs: a walk
+    // from the list's start, as the control's drawing makes, begins there. Nothing else may look at the
+    // list meanwhile. Follows wxWidgets 3.2's list; on another version it leaves the list alone.
+    class ListStartingAt
+    {
+    public:
+        ListStartingAt(RichTextPane& pane, wxRichTextObjectList::compatibility_iterator first);
+        ~ListStartingAt();
+        ListStartingAt(const ListStartingAt&) = delete;
+        ListStartingAt& operator=(const ListStartingAt&) = delete;
+
+    private:
+        wxRichTextObjectList& m_list;
+        wxRichTextObjectList::compatibility_iterator m_first;
+    };
+
     // The pane's paragraph that holds `position` (a paragraph holds its final line end), found by
     // halving over the paragraphs' ranges; null where they do not say. The ranges must be up to date.
     wxRichTextObjectList::compatibility_iterator ParagraphNodeAt(long position);
@@ -107,6 +137,7 @@ private:
     mutable wxSize m_dpi;
     mutable wxLongLong m_dpiAskedAt;
     std::vector<wxRichTextObjectList::compatibility_iterator> m_paragraphs;
+    std::optional<ListStartingAt> m_drawingFrom;  // from the background to above the text
     int m_wheelRotation = 0;  // what the wheel turned short of a whole notch
     bool m_held = false;
     bool m_resizedWhileHeld = false;

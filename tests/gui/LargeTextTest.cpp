@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -1002,5 +1003,105 @@ TEST_F(LargeTextTest, TakingBackALineEndJoinsParagraphsAsTheControlsRemovalDoes)
         SCOPED_TRACE(at);
         ExpectEditLikeTheControlsOwn(m_frame->m_panesPanel, text, at,
                                      [at](wxRichTextCtrl* pane) { RemoveFromPane(pane, at, at + 1); });
+    }
+}
+
+// A repaint draws from the first paragraph that reaches the painted area. The paragraphs it passes
+// over must be the ones the control's own walk from the first passes over, what it draws must be what
+// the whole walk draws (selection included), and the list must be whole again afterwards; after a
+// whole layout and after edits that only move the later paragraphs.
+TEST_F(LargeTextTest, ARepaintDrawsWhatTheWholeWalkDraws)
+{
+    auto* pane = dynamic_cast<RichTextPane*>(m_frame->m_origText);
+    ASSERT_TRUE(pane);
+    const wxString block =
+        wxS("short\n\n") + Repeat(wxS("lorem ipsum dolor "), 12) + wxS("\n\t0x41\tx\n") + Repeat(wxS("W"), 90) + wxS("\n");
+    WriteToPane(pane, Repeat(block, 300));
+    LayOutSettled(pane);
+    wxRichTextObjectList& list = pane->GetBuffer().GetChildren();
+    auto bottom = [](wxRichTextObjectList::compatibility_iterator node) {
+        return wxRect(node->GetData()->GetPosition(), node->GetData()->GetCachedSize()).GetBottom();
+    };
+
+    auto expectWholeWalkDrawn = [&]() {
+        ASSERT_FALSE(pane->GetBuffer().IsDirty());
+        const size_t count = list.GetCount();
+        const int height = pane->GetBuffer().GetCachedSize().y;
+        const wxSize area = pane->GetClientSize();
+        const long middle = pane->GetLastPosition() / 2;
+        const wxRichTextRange selected(middle - 400, middle + 400);
+        for (int top : {0, 1, height / 3, height / 3 + 7, height / 2 - area.y / 2, height - area.y, height - 5,
+                        height + 100})
+        {
+            SCOPED_TRACE(testing::Message() << "top " << top << " of " << height);
+            const auto first = pane->FirstParagraphReaching(top);
+            ASSERT_TRUE(first);
+            for (auto node = list.GetFirst(); node != first; node = node->GetNext())
+            {
+                ASSERT_TRUE(node) << "the paragraph found is not in the list";
+                ASSERT_LT(bottom(node), top) << "a paragraph the control would draw is passed over";
+            }
+            if (first != list.GetLast())
+            {
+                EXPECT_GE(bottom(first), top) << "the paragraph found is one the control passes over too";
+            }
+
+            for (bool withSelection : {false, true})
+            {
+                wxImage drawn[2];
+                for (int which = 0; which < 2; ++which)
+                {
+                    wxBitmap bitmap(area.x, area.y);
+                    wxMemoryDC dc(bitmap);
+                    dc.SetBackground(*wxWHITE_BRUSH);
+                    dc.Clear();
+                    dc.SetDeviceOrigin(0, -top);
+                    wxRichTextDrawingContext context(&pane->GetBuffer());
+                    const wxRichTextSelection selection =
+                        withSelection ? wxRichTextSelection(selected, &pane->GetBuffer()) : wxRichTextSelection();
+                    {
+                        std::optional<RichTextPane::ListStartingAt> from;
+                        if (which == 1)
+                            from.emplace(*pane, first);
+                        pane->GetBuffer().Draw(dc, context, pane->GetBuffer().GetOwnRange(), selection,
+                                               wxRect(wxPoint(0, top), area), 0, 0);
+                    }
+                    dc.SelectObject(wxNullBitmap);
+                    drawn[which] = bitmap.ConvertToImage();
+                }
+                ASSERT_TRUE(drawn[0].IsOk() && drawn[1].IsOk());
+                const unsigned char* data = drawn[0].GetData();
+                const size_t bytes = static_cast<size_t>(area.x) * area.y * 3;
+                if (top < height - 5)
+                {
+                    EXPECT_TRUE(std::any_of(data, data + bytes, [](unsigned char c) { return c < 128; }))
+                        << "nothing was drawn";
+                }
+                EXPECT_EQ(0, memcmp(drawn[0].GetData(), drawn[1].GetData(), bytes))
+                    << "the drawings differ" << (withSelection ? " with a selection" : "");
+            }
+
+            size_t walked = 0;
+            wxRichTextObjectList::compatibility_iterator last;
+            for (auto node = list.GetFirst(); node; node = node->GetNext(), ++walked)
+                last = node;
+            EXPECT_EQ(count, walked);
+            EXPECT_EQ(list.GetLast(), last);
+        }
+    };
+
+    {
+        SCOPED_TRACE("laid out whole");
+        expectWholeWalkDrawn();
+    }
+    // Short edits lay out their paragraph and move the later ones without a whole layout.
+    const long at = pane->GetLastPosition() / 3;
+    pane->SetInsertionPoint(at);
+    WriteToPane(pane, wxS("abc"));
+    WriteToPane(pane, wxS("\n"));
+    RemoveFromPane(pane, at + 1, at + 2);
+    {
+        SCOPED_TRACE("after short edits");
+        expectWholeWalkDrawn();
     }
 }
