@@ -298,12 +298,24 @@ shot typed-end
 echo "$label $desc: CPU per wheel notch, left pane $(wheel "$left_x") ms, right pane $(wheel "$right_x") ms"
 shot wheeled
 
+# A click gives the left pane the focus, and Ctrl+End takes its view to the end with the insertion
+# point, as a user who goes there to type has it: each key then repaints the last lines of a long text.
+xdotool mousemove "$left_x" "$pane_y"
+sleep 0.3
+xdotool click 1
+sleep 0.5
+xdotool key ctrl+End
+sleep 1
+echo "$label $desc: CPU per typed key at the end, the end shown $(type_keys type "$keys") ms, per Backspace $(type_keys back "$keys") ms"
+shot typed-end-shown
+
 if [ $middle -eq 1 ]; then
-    # The load leaves both panes showing the text's start (only the insertion point is at the end): a
+    # Ctrl+Home brings the left pane's view back to the text's start (the right pane's never left it): a
     # click in the middle of the left pane puts it some lines into the text, with nearly all of both
     # panes' text after it, the hardest place for an edit: every later line of the right pane moves.
     xdotool mousemove "$left_x" "$pane_y"
-    sleep 0.5
+    xdotool key ctrl+Home
+    sleep 1
     xdotool click 1
     sleep 1
     echo "$label $desc: CPU per typed key in the text near its start $(type_keys type "$keys") ms, per Backspace $(type_keys back "$keys") ms"
