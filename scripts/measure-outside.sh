@@ -206,14 +206,23 @@ open_file() {
 # runs past a second shows its progress dialog, which takes every key typed meanwhile; the question is
 # asked again once that dialog has gone.
 time_until_answer() {
-    local t0=$1
+    local t0=$1 sent again=
     xdotool windowfocus "$window"
     xdotool key ctrl+s
+    sent=$(now)
     while ! find_window "$save_title" >/dev/null; do
         if find_window "$progress_title" >/dev/null; then
             wait_window_gone "$progress_title"
             xdotool windowfocus "$window"
             xdotool key ctrl+s
+            sent=$(now)
+        elif LC_ALL=C awk -v s="$(since "$sent")" 'BEGIN { exit !(s > 3) }'; then
+            # Keys that come while a long command runs are dropped, with or without its progress
+            # dialog; one that went that way is sent again, and the figure says so.
+            xdotool windowfocus "$window"
+            xdotool key ctrl+s
+            sent=$(now)
+            again=" (Ctrl+S sent again: later than the window answered)"
         fi
         sleep 0.05
     done
@@ -221,7 +230,7 @@ time_until_answer() {
     took=$(since "$t0")
     xdotool key Escape
     wait_window_gone "$save_title"
-    echo "$took"
+    echo "$took$again"
 }
 
 shot() {
