@@ -110,7 +110,12 @@ void RichTextPane::ScrollWindow(int dx, int dy, const wxRect* rect)
     // Lines that come into view are laid out before they are drawn.
     if (dy != 0)
         LayOutStaleLines();
+#ifdef __WXMSW__
+    (void)dx;
+    (void)rect;
+#else
     wxRichTextCtrl::ScrollWindow(dx, dy, rect);
+#endif
     Refresh(false);
 }
 

@@ -34,7 +34,9 @@ public:
     // Scrolling repaints the whole pane. wxMSW moves what was shown and paints only what comes into
     // view, and under Wine (the only Windows the tests have) that left a band of blank pixels across
     // the lines at the seam after every wheel notch; wxGTK repaints the whole pane anyway, and the
-    // pane draws only the lines on the screen, so a whole repaint costs little.
+    // pane draws only the lines on the screen, so a whole repaint costs little. On wxMSW what was
+    // shown is not moved first, as the repaint covers it all: under Wine the copy was some 1.5 ms of
+    // a wheel notch's 11–14.
     void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
 
     // While a long command writes into the panes, its progress dialog lets events through: the
