@@ -17,6 +17,7 @@ wxBEGIN_EVENT_TABLE(RichTextPane, wxRichTextCtrl)
     EVT_LEFT_DOWN(RichTextPane::OnMouseDown)
     EVT_RIGHT_DOWN(RichTextPane::OnMouseDown)
     EVT_MIDDLE_DOWN(RichTextPane::OnMouseDown)
+    EVT_MOTION(RichTextPane::OnMotion)
     EVT_DPI_CHANGED(RichTextPane::OnDpiChanged)
     EVT_IDLE(RichTextPane::OnIdle)
     EVT_SIZE(RichTextPane::OnSize)
@@ -103,6 +104,31 @@ void RichTextPane::OnMouseDown(wxMouseEvent& event)
 {
     LayOutStaleLines();
     event.Skip();
+}
+
+void RichTextPane::OnMotion(wxMouseEvent& event)
+{
+    std::optional<ListStartingAt> from;
+    // The line that stands for the lines left for the pause answers for every point below its top.
+#if wxUSE_DRAG_AND_DROP
+    const bool dragStarting = GetPreDrag();
+#else
+    const bool dragStarting = false;
+#endif
+    if (!event.Dragging() && !event.ButtonIsDown(wxMOUSE_BTN_ANY) && !GetDragging() && !dragStarting &&
+        !m_staleLines && GetFocusObject() == &GetBuffer() && !GetBuffer().IsDirty() &&
+        GetBuffer().GetChildCount() > 1)
+    {
+        const int y = GetUnscaledPoint(GetLogicalPoint(event.GetPosition())).y;
+        auto first = FirstParagraphAnswering(y);
+        if (first && first != GetBuffer().GetChildren().GetFirst())
+            from.emplace(*this, first);
+    }
+    OnMoveMouse(event);
+    from.reset();
+    // The control lets a motion it only looked at go on, and its own entry in the event table would
+    // then answer it again with the whole list.
+    event.Skip(false);
 }
 
 void RichTextPane::ScrollWindow(int dx, int dy, const wxRect* rect)
@@ -330,6 +356,14 @@ wxRichTextObjectList::compatibility_iterator RichTextPane::FirstParagraphReachin
                                                   .GetBottom() < top;
                                    });
     return it == m_paragraphs.end() ? m_paragraphs.back() : *it;
+}
+
+wxRichTextObjectList::compatibility_iterator RichTextPane::FirstParagraphAnswering(int y)
+{
+    wxRichTextObjectList::compatibility_iterator node = FirstParagraphReaching(y - 1);
+    if (node && node->GetPrevious())
+        node = node->GetPrevious();
+    return node;
 }
 
 void RichTextPane::PaintBackground(wxDC& dc)

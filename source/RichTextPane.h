@@ -71,6 +71,12 @@ public:
     bool ScrollIntoView(long position, int keyCode) override;
     void OnKeyDown(wxKeyEvent& event);
     void OnMouseDown(wxMouseEvent& event);
+    // The control answers every motion of the pointer with a hit test that asks each paragraph, and
+    // each of its lines, from the first down, and a look-up of the style at the hit that walks the
+    // paragraphs again: 12 ms a motion with the end of a megabyte on the screen. While no button is
+    // down and no drag starts, both walk a list that starts at the first paragraph that can answer
+    // (a paragraph answers for any point not below all of its lines).
+    void OnMotion(wxMouseEvent& event);
 
     void Clear() override;
     void DoSetValue(const wxString& value, int flags = 0) override;
@@ -87,6 +93,11 @@ public:
     // over the paragraphs' places, which rise from paragraph to paragraph; the first paragraph where
     // the list of paragraphs does not say.
     wxRichTextObjectList::compatibility_iterator FirstParagraphReaching(int top);
+    // Where a hit test for a point at `y`, and the look-up of the style at its answer, may start: the
+    // paragraph before the first whose hit test may answer (every one before that has all of its lines
+    // more than a pixel above the point; a point below all the text is answered with the position
+    // before the last paragraph). Not while lines are left for the pause.
+    wxRichTextObjectList::compatibility_iterator FirstParagraphAnswering(int y);
 
     // While one lives, the list of paragraphs starts at `first`, one of the pane's paragraphs: a walk
     // from the list's start, as the control's drawing makes, begins there. Nothing else may look at the

@@ -1105,3 +1105,90 @@ TEST_F(LargeTextTest, ARepaintDrawsWhatTheWholeWalkDraws)
         expectWholeWalkDrawn();
     }
 }
+
+// A motion of the pointer hit-tests from the first paragraph that can answer for its place. For
+// points all over a long text (at paragraphs' edges, before, inside and after their lines) that must
+// find what the library's walk from the first paragraph finds, and the same style there; and a motion
+// through the pane's own handler leaves the list whole.
+TEST_F(LargeTextTest, APointerMotionFindsWhatTheWholeHitTestFinds)
+{
+    auto* pane = dynamic_cast<RichTextPane*>(m_frame->m_origText);
+    ASSERT_TRUE(pane);
+    const wxString block =
+        wxS("short\n\n") + Repeat(wxS("lorem ipsum dolor "), 12) + wxS("\n\t0x41\tx\n") + Repeat(wxS("W"), 90) + wxS("\n");
+    WriteToPane(pane, Repeat(block, 300));
+    LayOutSettled(pane);
+    wxRichTextBuffer& buffer = pane->GetBuffer();
+    wxRichTextObjectList& list = buffer.GetChildren();
+    const size_t count = list.GetCount();
+
+    struct Answer
+    {
+        int hit = 0;
+        long position = -1;
+        wxRichTextObject* object = nullptr;
+        wxRichTextObject* context = nullptr;
+        bool styled = false;
+        wxRichTextAttr style;
+    };
+    auto ask = [&](const wxPoint& pt) {
+        wxClientDC dc(pane);
+        pane->PrepareDC(dc);
+        dc.SetFont(pane->GetFont());
+        wxRichTextDrawingContext context(&buffer);
+        Answer a;
+        a.hit = buffer.HitTest(dc, context, pt, a.position, &a.object, &a.context, 0);
+        if (a.hit != wxRICHTEXT_HITTEST_NONE && a.object)
+            a.styled = pane->GetStyle(a.position, a.style, &buffer);
+        return a;
+    };
+
+    std::vector<int> ys = {0, 1, buffer.GetCachedSize().y - 1, buffer.GetCachedSize().y + 40};
+    size_t index = 0;
+    for (auto node = list.GetFirst(); node; node = node->GetNext(), ++index)
+    {
+        if (index % 29 != 0 && node != list.GetLast())
+            continue;
+        const wxRect rect(node->GetData()->GetPosition(), node->GetData()->GetCachedSize());
+        for (int y : {rect.GetTop() - 1, rect.GetTop(), rect.GetTop() + 1, rect.GetTop() + rect.height / 2,
+                      rect.GetBottom() - 1, rect.GetBottom(), rect.GetBottom() + 1, rect.GetBottom() + 2})
+            ys.push_back(y);
+    }
+    for (int y : ys)
+    {
+        for (int x : {-5, 3, 60, 5000})
+        {
+            SCOPED_TRACE(testing::Message() << "at " << x << ", " << y);
+            const wxPoint pt(x, y);
+            const Answer whole = ask(pt);
+            Answer quick;
+            {
+                RichTextPane::ListStartingAt from(*pane, pane->FirstParagraphAnswering(y));
+                quick = ask(pt);
+            }
+            EXPECT_EQ(whole.hit, quick.hit);
+            EXPECT_EQ(whole.position, quick.position);
+            EXPECT_EQ(whole.object, quick.object);
+            EXPECT_EQ(whole.context, quick.context);
+            EXPECT_EQ(whole.styled, quick.styled);
+            EXPECT_TRUE(whole.style == quick.style);
+        }
+    }
+
+    // The pane's own handler, with the end of the text on the screen.
+    pane->ShowPosition(pane->GetLastPosition());
+    LayOutSettled(pane);
+    for (int y : {5, pane->GetClientSize().y / 2, pane->GetClientSize().y - 5})
+    {
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetEventObject(pane);
+        motion.SetPosition(wxPoint(40, y));
+        pane->GetEventHandler()->ProcessEvent(motion);
+        size_t walked = 0;
+        wxRichTextObjectList::compatibility_iterator last;
+        for (auto node = list.GetFirst(); node; node = node->GetNext(), ++walked)
+            last = node;
+        EXPECT_EQ(count, walked);
+        EXPECT_EQ(list.GetLast(), last);
+    }
+}
