@@ -1006,6 +1006,29 @@ TEST_F(LargeTextTest, TakingBackALineEndJoinsParagraphsAsTheControlsRemovalDoes)
     }
 }
 
+namespace
+{
+// 1,500 paragraphs of every kind a pane holds: short, empty, wrapped, with tabs, one long word.
+void WriteMixedParagraphs(wxRichTextCtrl* pane)
+{
+    const wxString block =
+        wxS("short\n\n") + Repeat(wxS("lorem ipsum dolor "), 12) + wxS("\n\t0x41\tx\n") + Repeat(wxS("W"), 90) + wxS("\n");
+    WriteToPane(pane, Repeat(block, 300));
+    LayOutSettled(pane);
+}
+
+// Walked from its start the list has all its paragraphs and ends at its last.
+void ExpectWholeList(const wxRichTextObjectList& list, size_t count)
+{
+    size_t walked = 0;
+    wxRichTextObjectList::compatibility_iterator last;
+    for (auto node = list.GetFirst(); node; node = node->GetNext(), ++walked)
+        last = node;
+    EXPECT_EQ(count, walked);
+    EXPECT_EQ(list.GetLast(), last);
+}
+}
+
 // A repaint draws from the first paragraph that reaches the painted area. The paragraphs it passes
 // over must be the ones the control's own walk from the first passes over, what it draws must be what
 // the whole walk draws (selection included), and the list must be whole again afterwards; after a
@@ -1014,10 +1037,7 @@ TEST_F(LargeTextTest, ARepaintDrawsWhatTheWholeWalkDraws)
 {
     auto* pane = dynamic_cast<RichTextPane*>(m_frame->m_origText);
     ASSERT_TRUE(pane);
-    const wxString block =
-        wxS("short\n\n") + Repeat(wxS("lorem ipsum dolor "), 12) + wxS("\n\t0x41\tx\n") + Repeat(wxS("W"), 90) + wxS("\n");
-    WriteToPane(pane, Repeat(block, 300));
-    LayOutSettled(pane);
+    WriteMixedParagraphs(pane);
     wxRichTextObjectList& list = pane->GetBuffer().GetChildren();
     auto bottom = [](wxRichTextObjectList::compatibility_iterator node) {
         return wxRect(node->GetData()->GetPosition(), node->GetData()->GetCachedSize()).GetBottom();
@@ -1081,12 +1101,7 @@ TEST_F(LargeTextTest, ARepaintDrawsWhatTheWholeWalkDraws)
                     << "the drawings differ" << (withSelection ? " with a selection" : "");
             }
 
-            size_t walked = 0;
-            wxRichTextObjectList::compatibility_iterator last;
-            for (auto node = list.GetFirst(); node; node = node->GetNext(), ++walked)
-                last = node;
-            EXPECT_EQ(count, walked);
-            EXPECT_EQ(list.GetLast(), last);
+            ExpectWholeList(list, count);
         }
     };
 
@@ -1114,10 +1129,7 @@ TEST_F(LargeTextTest, APointerMotionFindsWhatTheWholeHitTestFinds)
 {
     auto* pane = dynamic_cast<RichTextPane*>(m_frame->m_origText);
     ASSERT_TRUE(pane);
-    const wxString block =
-        wxS("short\n\n") + Repeat(wxS("lorem ipsum dolor "), 12) + wxS("\n\t0x41\tx\n") + Repeat(wxS("W"), 90) + wxS("\n");
-    WriteToPane(pane, Repeat(block, 300));
-    LayOutSettled(pane);
+    WriteMixedParagraphs(pane);
     wxRichTextBuffer& buffer = pane->GetBuffer();
     wxRichTextObjectList& list = buffer.GetChildren();
     const size_t count = list.GetCount();
@@ -1184,11 +1196,6 @@ TEST_F(LargeTextTest, APointerMotionFindsWhatTheWholeHitTestFinds)
         motion.SetEventObject(pane);
         motion.SetPosition(wxPoint(40, y));
         pane->GetEventHandler()->ProcessEvent(motion);
-        size_t walked = 0;
-        wxRichTextObjectList::compatibility_iterator last;
-        for (auto node = list.GetFirst(); node; node = node->GetNext(), ++walked)
-            last = node;
-        EXPECT_EQ(count, walked);
-        EXPECT_EQ(list.GetLast(), last);
+        ExpectWholeList(list, count);
     }
 }
