@@ -318,6 +318,20 @@ sleep 1
 echo "$label $desc: CPU per typed key at the end, the end shown $(type_keys type "$keys") ms, per Backspace $(type_keys back "$keys") ms"
 shot typed-end-shown
 
+# The pointer moved over the left pane in small steps, as a hand moves it, the end still shown.
+pointer_motion() {
+    local before after i
+    before=$(ticks "$pid")
+    for i in $(seq 50); do
+        xdotool mousemove $((left_x + (i % 10) * 3)) $((pane_y + (i % 7) * 3))
+        sleep 0.05
+    done
+    sleep 1
+    after=$(ticks "$pid")
+    ms_per "$before" "$after" 50
+}
+echo "$label $desc: CPU per pointer motion over the left pane, the end shown $(pointer_motion) ms"
+
 if [ $middle -eq 1 ]; then
     # Ctrl+Home brings the left pane's view back to the text's start (the right pane's never left it): a
     # click in the middle of the left pane puts it some lines into the text, with nearly all of both
