@@ -12,7 +12,6 @@
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/uiaction.h>
 
 #include "PaneParagraph.h"
@@ -634,13 +633,7 @@ wxImage Shown(wxRichTextCtrl* pane)
 {
     pane->Update();
     DrainEvents(20);
-    const wxRect rect = pane->GetScreenRect();
-    wxScreenDC screen;
-    wxBitmap bitmap(rect.width, rect.height);
-    wxMemoryDC memory(bitmap);
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    memory.SelectObject(wxNullBitmap);
-    return bitmap.ConvertToImage();
+    return ScreenImage(pane->GetScreenRect());
 }
 
 bool SameImage(const wxImage& a, const wxImage& b)
@@ -687,11 +680,13 @@ TEST_F(LargeTextTest, ShortEditsShowWhatAWholeRepaintShows)
             const int middle = line->GetAbsolutePosition().y - pane->GetClientSize().y / 2;
             pane->Scroll(0, std::max(0, middle) / std::max(1, unitY));
             pane->GetCaret()->Hide();
-            Shown(pane);
+            const wxImage before = Shown(pane);
             ASSERT_LT(pane->GetFirstVisiblePoint().y, line->GetAbsolutePosition().y);
             ASSERT_GT(pane->GetFirstVisiblePoint().y + pane->GetClientSize().y,
                       line->GetAbsolutePosition().y + line->GetSize().y);
-            const wxString edits[] = {wxS("0x42"), wxS("x y"), wxS("WWWWWWWWWWWW")};
+            // The last one wraps a short line, and the paragraphs below it move.
+            const wxString edits[] = {wxS("0x42"), wxS("x y"), wxS("WWWWWWWWWWWW"),
+                                      wxS(" lorem ipsum dolor sit amet consectetur adipiscing")};
             long length = 0;
             for (const wxString& typed : edits)
             {
@@ -707,6 +702,10 @@ TEST_F(LargeTextTest, ShortEditsShowWhatAWholeRepaintShows)
                               previous->GetData()->GetPosition().y + previous->GetData()->GetCachedSize().y);
                 }
                 const wxImage shown = Shown(pane);
+                // The first edit lands on the line shown (the later ones may wrap below the window at the
+                // text's end); unchanged, the screen is not being read as it is.
+                if (length == static_cast<long>(typed.length()))
+                    EXPECT_FALSE(SameImage(before, shown)) << "typing \"" << typed << "\" showed nothing";
                 pane->Refresh();
                 EXPECT_TRUE(SameImage(shown, Shown(pane))) << "typing \"" << typed << "\" left the screen different";
             }

@@ -167,6 +167,9 @@ MyApp& TheApp();
 // Runs pending events until the queue is empty (and a little longer, for GTK's own work).
 void DrainEvents(int milliseconds = 50);
 
+// What the display shows in `rect` (screen coordinates); an invalid image where it cannot be read.
+wxImage ScreenImage(const wxRect& rect);
+
 // The program's message for a file it cannot open, read or write.
 wxString FileErrorText(const wxString& path);
 
