@@ -3,6 +3,7 @@
 #include "PaneWriter.h"
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -378,8 +379,10 @@ SizesBefore TakeSizes(wxRichTextCtrl* pane, long position)
 // the pane's paragraphs several times over, on every edit.
 // False, with nothing done, where the pane needs its own layout: something else waits to be laid out,
 // or the edit changes more than this paragraph's lines and the paragraphs' places.
+// `changedBottom` gets the bottom of what the edit may have changed on the screen: the edited
+// paragraphs' bottom when the later ones stay where they were, or INT_MAX.
 bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, const wxRichTextRange& edited,
-                           int made = 1)
+                           int made, int& changedBottom)
 {
     const auto node = before.node;
     wxRichTextBuffer& buffer = pane->GetBuffer();
@@ -459,6 +462,7 @@ bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, cons
     }
 
     const int shift = space.y - oldBottom;
+    changedBottom = shift == 0 ? space.y : INT_MAX;
     if (shift != 0)
     {
         if (ownPane)
@@ -493,15 +497,21 @@ bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, cons
 
 // Lays the pane out after an edit at `from` made outside the control's own editing, places the caret
 // as the control's own edit would, and repaints from the line before the edit's to the bottom of the
-// window: lines above cannot change, and the line before only where a word moves back onto it.
+// window: lines above cannot change, and the line before only where a word moves back onto it. When
+// the edited paragraph keeps its height, the paragraphs below it keep their text and their places, and
+// the repaint ends with it: in the middle of a long text that was most of the window, for one line.
 // `before` holds the paragraph the edit changed, when it changed only one and nothing else waited to
 // be laid out.
 void ShowEdit(wxRichTextCtrl* pane, long from, long caret, const SizesBefore& before, const wxRichTextRange& edited,
               int made = 1)
 {
     pane->SetCaretPosition(caret);
-    if (!before.node || !LayOutEditedParagraph(pane, before, edited, made))
+    int changedBottom = INT_MAX;
+    if (!before.node || !LayOutEditedParagraph(pane, before, edited, made, changedBottom))
+    {
+        changedBottom = INT_MAX;
         pane->LayoutContent();
+    }
 
     int top = 0;
     auto near = ParagraphNodeAt(pane, std::max(0L, from - 1));
@@ -522,7 +532,10 @@ void ShowEdit(wxRichTextCtrl* pane, long from, long caret, const SizesBefore& be
     }
     const wxPoint firstVisible = pane->GetUnscaledPoint(pane->GetFirstVisiblePoint());
     const wxSize client = pane->GetUnscaledSize(pane->GetClientSize());
-    const int bottom = firstVisible.y + client.y;
+    int bottom = firstVisible.y + client.y;
+    // As above the line, in case something is drawn below the paragraph.
+    if (changedBottom < INT_MAX - 4)
+        bottom = std::min(bottom, changedBottom + 4);
     top = std::max(top, firstVisible.y);
     if (top < bottom)
         pane->RefreshRect(wxRect(pane->GetPhysicalPoint(pane->GetScaledPoint(wxPoint(firstVisible.x, top))),
