@@ -116,14 +116,8 @@ void RichTextPane::OnMotion(wxMouseEvent& event)
     const bool dragStarting = false;
 #endif
     if (!event.Dragging() && !event.ButtonIsDown(wxMOUSE_BTN_ANY) && !GetDragging() && !dragStarting &&
-        !m_staleLines && GetFocusObject() == &GetBuffer() && !GetBuffer().IsDirty() &&
-        GetBuffer().GetChildCount() > 1)
-    {
-        const int y = GetUnscaledPoint(GetLogicalPoint(event.GetPosition())).y;
-        auto first = FirstParagraphAnswering(y);
-        if (first && first != GetBuffer().GetChildren().GetFirst())
-            from.emplace(*this, first);
-    }
+        !m_staleLines && GetFocusObject() == &GetBuffer() && !GetBuffer().IsDirty())
+        from.emplace(*this, FirstParagraphAnswering(GetUnscaledPoint(GetLogicalPoint(event.GetPosition())).y));
     OnMoveMouse(event);
     from.reset();
     // The control lets a motion it only looked at go on, and its own entry in the event table would
@@ -327,7 +321,7 @@ RichTextPane::ListStartingAt::ListStartingAt(RichTextPane& pane, wxRichTextObjec
     : m_list(pane.GetBuffer().GetChildren()), m_first(m_list.GetFirst())
 {
 #ifdef TABLOOM_LIST_START_MOVES
-    if (first)
+    if (first && first != m_first)
         FirstNode(m_list) = first;
 #else
     (void)first;
@@ -370,14 +364,11 @@ void RichTextPane::PaintBackground(wxDC& dc)
 {
     m_drawingFrom.reset();
     wxRichTextCtrl::PaintBackground(dc);
+    if (GetBuffer().IsDirty())
+        return;
     // The area as the control works it out for its drawing, which follows.
     const wxPoint updated = GetUpdateRegion().GetBox().GetPosition();
-    const int top = GetUnscaledPoint(GetLogicalPoint(updated)).y;
-    if (GetBuffer().IsDirty() || GetBuffer().GetChildren().GetCount() < 2)
-        return;
-    auto first = FirstParagraphReaching(top);
-    if (first && first != GetBuffer().GetChildren().GetFirst())
-        m_drawingFrom.emplace(*this, first);
+    m_drawingFrom.emplace(*this, FirstParagraphReaching(GetUnscaledPoint(GetLogicalPoint(updated)).y));
 }
 
 void RichTextPane::PaintAboveContent(wxDC& dc)
