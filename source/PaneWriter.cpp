@@ -379,8 +379,9 @@ SizesBefore TakeSizes(wxRichTextCtrl* pane, long position)
 // the pane's paragraphs several times over, on every edit.
 // False, with nothing done, where the pane needs its own layout: something else waits to be laid out,
 // or the edit changes more than this paragraph's lines and the paragraphs' places.
-// `changedBottom` gets the bottom of what the edit may have changed on the screen: the edited
-// paragraphs' bottom when the later ones stay where they were, or INT_MAX.
+// When it returns true, `changedBottom` holds the bottom of what the edit may have changed on the
+// screen: the edited paragraphs' bottom when the later ones stay where they were, or INT_MAX; when it
+// returns false, `changedBottom` is left as it was.
 bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, const wxRichTextRange& edited,
                            int made, int& changedBottom)
 {
@@ -508,10 +509,7 @@ void ShowEdit(wxRichTextCtrl* pane, long from, long caret, const SizesBefore& be
     pane->SetCaretPosition(caret);
     int changedBottom = INT_MAX;
     if (!before.node || !LayOutEditedParagraph(pane, before, edited, made, changedBottom))
-    {
-        changedBottom = INT_MAX;
         pane->LayoutContent();
-    }
 
     int top = 0;
     auto near = ParagraphNodeAt(pane, std::max(0L, from - 1));

@@ -705,7 +705,9 @@ TEST_F(LargeTextTest, ShortEditsShowWhatAWholeRepaintShows)
                 // The first edit lands on the line shown (the later ones may wrap below the window at the
                 // text's end); unchanged, the screen is not being read as it is.
                 if (length == static_cast<long>(typed.length()))
+                {
                     EXPECT_FALSE(SameImage(before, shown)) << "typing \"" << typed << "\" showed nothing";
+                }
                 pane->Refresh();
                 EXPECT_TRUE(SameImage(shown, Shown(pane))) << "typing \"" << typed << "\" left the screen different";
             }
