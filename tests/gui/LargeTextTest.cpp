@@ -801,35 +801,6 @@ TEST_F(LargeTextTest, AWheelNotchScrollsThreeLinesOfTextAndShowsThemWhole)
 
 namespace
 {
-struct LineShape
-{
-    long start;
-    long end;
-    wxPoint position;
-    wxSize size;
-    bool operator==(const LineShape& other) const
-    {
-        return start == other.start && end == other.end && position == other.position && size == other.size;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const LineShape& line)
-{
-    return out << "[" << line.start << ", " << line.end << "] at " << line.position.x << "," << line.position.y
-               << " size " << line.size.x << "x" << line.size.y;
-}
-
-std::vector<LineShape> LinesOf(wxRichTextCtrl* pane)
-{
-    std::vector<LineShape> lines;
-    for (wxRichTextObject* child : pane->GetBuffer().GetChildren())
-        if (auto* paragraph = wxDynamicCast(child, wxRichTextParagraph))
-            for (const wxRichTextLine* line : paragraph->GetLines())
-                lines.push_back({line->GetAbsoluteRange().GetStart(), line->GetAbsoluteRange().GetEnd(),
-                                 line->GetPosition(), line->GetSize()});
-    return lines;
-}
-
 // The lines the pane shows once it has settled are the ones a whole layout at its width makes.
 void ExpectLinesForItsWidth(wxRichTextCtrl* pane)
 {

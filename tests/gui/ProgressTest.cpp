@@ -79,8 +79,9 @@ struct PaneState
     long caret = 0;
     wxRichTextRange selection;
     wxPoint view;
-    // Where each line starts and ends, as laid out: the count alone misses a line broken elsewhere.
-    std::vector<wxRichTextRange> lineRanges;
+    // Where each line starts and ends, and its place, as laid out: the count alone misses a line
+    // broken elsewhere.
+    std::vector<LineShape> lineShapes;
 };
 
 PaneState StateOf(wxRichTextCtrl* pane)
@@ -93,10 +94,7 @@ PaneState StateOf(wxRichTextCtrl* pane)
     state.caret = pane->GetCaretPosition();
     state.selection = pane->GetSelectionRange();
     pane->GetViewStart(&state.view.x, &state.view.y);
-    for (wxRichTextObject* object : pane->GetBuffer().GetChildren())
-        if (auto* paragraph = wxDynamicCast(object, wxRichTextParagraph))
-            for (wxRichTextLine* line : paragraph->GetLines())
-                state.lineRanges.push_back(line->GetAbsoluteRange());
+    state.lineShapes = LinesOf(pane);
     return state;
 }
 
@@ -116,7 +114,7 @@ void ExpectSamePane(const PaneState& got, const PaneState& expected)
     EXPECT_EQ(got.caret, expected.caret);
     EXPECT_EQ(got.selection, expected.selection);
     EXPECT_EQ(got.view, expected.view);
-    EXPECT_TRUE(got.lineRanges == expected.lineRanges) << "the lines break elsewhere";
+    EXPECT_TRUE(got.lineShapes == expected.lineShapes) << "the lines break elsewhere";
     ASSERT_EQ(got.look.size(), expected.look.size()) << "runs of one look";
     size_t differing = 0;
     for (size_t i = 0; i < got.look.size(); ++i)

@@ -7,7 +7,9 @@
 #define wxTEST_DIALOG_HOOK_CLASS TestModalHook
 
 #include <functional>
+#include <ostream>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include <wx/font.h>
 #include <wx/fontdlg.h>
 #include <wx/msgdlg.h>
+#include <wx/richtext/richtextctrl.h>
 #include <wx/testing.h>
 
 #include "MyApp.h"
@@ -182,6 +185,24 @@ wxString MakeScratchFolder(const wxString& prefix, int permissions = wxS_DIR_DEF
 
 // Puts `text` on the clipboard as plain text.
 void SetClipboardText(const wxString& text);
+
+// A laid-out line of a pane: its range in the pane, its place and its size.
+struct LineShape
+{
+    long start;
+    long end;
+    wxPoint position;
+    wxSize size;
+    bool operator==(const LineShape& other) const
+    {
+        return start == other.start && end == other.end && position == other.position && size == other.size;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const LineShape& line);
+
+// Every line of every paragraph of the pane, in order, as laid out now.
+std::vector<LineShape> LinesOf(wxRichTextCtrl* pane);
 
 // Each test gets a freshly built main window, shown and known to the event filter.
 class FrameTest : public ::testing::Test

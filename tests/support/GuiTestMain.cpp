@@ -157,6 +157,23 @@ void SetClipboardText(const wxString& text)
     wxTheClipboard->SetData(new wxTextDataObject(text));
 }
 
+std::ostream& operator<<(std::ostream& out, const LineShape& line)
+{
+    return out << "[" << line.start << ", " << line.end << "] at " << line.position.x << "," << line.position.y
+               << " size " << line.size.x << "x" << line.size.y;
+}
+
+std::vector<LineShape> LinesOf(wxRichTextCtrl* pane)
+{
+    std::vector<LineShape> lines;
+    for (wxRichTextObject* child : pane->GetBuffer().GetChildren())
+        if (auto* paragraph = wxDynamicCast(child, wxRichTextParagraph))
+            for (const wxRichTextLine* line : paragraph->GetLines())
+                lines.push_back({line->GetAbsoluteRange().GetStart(), line->GetAbsoluteRange().GetEnd(),
+                                 line->GetPosition(), line->GetSize()});
+    return lines;
+}
+
 void FrameTest::LoadTable(const wxString& path, bool inverse)
 {
     m_frame->m_inverseCheck->SetValue(inverse);
