@@ -78,6 +78,7 @@ QuarnelFrame::QuarnelFrame(const wxString& title, const wxPoint& pos, const wxSi
       m_tableLoaded(false),
       m_separator("="),
       m_defaultPrefix(wxS("0x")),
+      m_programTitle(title),
       m_mirrorRange(0, 0),
       m_busy(false),
       m_progressDelay(1000),
@@ -319,6 +320,30 @@ bool AskForFile(wxWindow* parent, const char* message, const char* wildcard, lon
 void ShowFileError(const wxString& path)
 {
     wxMessageBox(wxS("Что-то не так с файлом \"") + path + wxS("\"!"), wxS("Ошибочка!"), wxOK | wxCENTRE);
+}
+
+// A table that converts nothing gives no sign of it while typing: the user is told once, at loading,
+// with what most likely went wrong.
+void ShowUselessTable(wxWindow* parent, const wxString& path, TableTrouble trouble, bool inverse)
+{
+    wxString message = wxS("Таблица \"") + path + wxS("\" загружена, но ни один символ по ней не переведётся: ");
+    switch (trouble)
+    {
+    case TableTrouble::NoEntries:
+        message += wxS("в ней нет ни одной записи.");
+        break;
+    case TableTrouble::OtherMode:
+        message += wxS("в ней нет ни одной записи для одного символа.\n\nПохоже, она записана в виде ");
+        message += inverse ? wxS("\"HEX=CHAR\": снимите") : wxS("\"CHAR=HEX\": поставьте");
+        message += wxS(" флажок \"Режим \"обратной\" таблицы\" и загрузите её снова.");
+        break;
+    default:
+        message += wxS("в ней нет ни одной записи для одного символа.\n\nПохоже, она в кодировке, которую "
+                       "программа не читает. Читаются таблицы в ANSI (Windows-1251), в UTF-8 и в UTF-16 "
+                       "с меткой порядка байтов.");
+        break;
+    }
+    wxMessageBox(message, wxS("Таблица ничего не переводит"), wxOK | wxICON_WARNING | wxCENTRE, parent);
 }
 
 // Opens a table or source file as raw bytes. Its name goes through wx's file-name conversion, never
@@ -666,14 +691,19 @@ void QuarnelFrame::OnLoadTable(wxCommandEvent&)
     m_table.clear();
     if (!opened)
     {
+        SetTitle(m_programTitle);
         ShowFileError(path);
         return;
     }
-    const bool complete = ReadTable(in, m_separator, m_inverseCheck->GetValue(), m_table);
+    const bool inverse = m_inverseCheck->GetValue();
+    const TableReading reading = ReadTableFile(in, m_separator, inverse, m_table);
     // A read error ends the file where it happened: what was read before it is the table.
     m_tableLoaded = true;
-    if (!complete)
+    SetTitle(m_programTitle + wxS(" — ") + wxFileName(path).GetFullName());
+    if (!reading.complete)
         ShowFileError(path);
+    else if (reading.trouble != TableTrouble::Works)
+        ShowUselessTable(this, path, reading.trouble, inverse);
 }
 
 void QuarnelFrame::OnLoadSource(wxCommandEvent&)

@@ -64,6 +64,8 @@ public:
     bool m_tableLoaded;
     std::string m_separator;
     wxString m_defaultPrefix;
+    // The window's title before any table: a loaded table's file name is added to it.
+    wxString m_programTitle;
     std::map<std::string, std::string> m_table;
     std::vector<wxString> m_history;
     wxRichTextRange m_mirrorRange;

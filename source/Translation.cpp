@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ios>
 #include <sstream>
+#include <utility>
 
 #include <wx/defs.h>
 
@@ -102,35 +103,312 @@ std::pair<std::string, std::string> SplitLine(const std::string& line, const std
     return { parts[0], parts[1] };
 }
 
-void AddTableLine(CharTable& table, const std::string& line, const std::string& separator, bool inverse)
+namespace
+{
+
+// The entry of one table line: (key, code).
+std::pair<std::string, std::string> TableEntryOf(const std::string& line, const std::string& separator,
+                                                 bool inverse)
 {
     auto [left, right] = SplitLine(line, separator);
     const bool doubled = !separator.empty() && line.find(separator + separator) != std::string::npos;
     if (inverse)
     {
-        const std::string& key = doubled ? separator : left;
-        table[key] = (doubled && right.empty()) ? left : right;
+        std::string code = (doubled && right.empty()) ? left : right;
+        return { doubled ? separator : left, code };
+    }
+    return { doubled ? separator : right, left };
+}
+
+const char kUtf8Mark[] = "\xEF\xBB\xBF";
+
+bool StartsWith(const std::string& bytes, const char* start)
+{
+    return bytes.compare(0, std::char_traits<char>::length(start), start) == 0;
+}
+
+// The length of the UTF-8 sequence at `at` and its character, or 0 when the bytes there are no valid
+// sequence: a stray continuation byte, a lead byte without its continuations, an overlong form, a
+// surrogate or a value past U+10FFFF.
+size_t Utf8SequenceAt(const std::string& bytes, size_t at, std::uint32_t& ch)
+{
+    const unsigned char lead = static_cast<unsigned char>(bytes[at]);
+    size_t length = 0;
+    std::uint32_t least = 0;
+    if (lead < 0x80)
+    {
+        ch = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF)
+    {
+        length = 2;
+        ch = lead & 0x1F;
+        least = 0x80;
+    }
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        length = 3;
+        ch = lead & 0x0F;
+        least = 0x800;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        length = 4;
+        ch = lead & 0x07;
+        least = 0x10000;
     }
     else
     {
-        table[doubled ? separator : right] = left;
+        return 0;
     }
+    if (bytes.size() - at < length)
+        return 0;
+    for (size_t i = 1; i < length; ++i)
+    {
+        const unsigned char next = static_cast<unsigned char>(bytes[at + i]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        ch = (ch << 6) | (next & 0x3F);
+    }
+    if (ch < least || ch > 0x10FFFF || IsSurrogate(ch))
+        return 0;
+    return length;
+}
+
+bool IsUtf8WithMultiByte(const std::string& bytes)
+{
+    bool multiByte = false;
+    for (size_t at = 0; at < bytes.size();)
+    {
+        std::uint32_t ch = 0;
+        const size_t length = Utf8SequenceAt(bytes, at, ch);
+        if (length == 0)
+            return false;
+        multiByte = multiByte || length > 1;
+        at += length;
+    }
+    return multiByte;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t ch)
+{
+    if (ch < 0x80)
+    {
+        out += static_cast<char>(ch);
+    }
+    else if (ch < 0x800)
+    {
+        out += static_cast<char>(0xC0 | (ch >> 6));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+    else if (ch < 0x10000)
+    {
+        out += static_cast<char>(0xE0 | (ch >> 12));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+    else
+    {
+        out += static_cast<char>(0xF0 | (ch >> 18));
+        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+}
+
+// UTF-16 after its byte-order mark, as UTF-8. A surrogate without its other half becomes U+FFFD, a
+// character that no code page has; an odd byte at the very end is no character and is dropped.
+std::string Utf16AsUtf8(const std::string& bytes, bool bigEndian)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    auto unitAt = [&](size_t at) {
+        const unsigned first = static_cast<unsigned char>(bytes[at]);
+        const unsigned second = static_cast<unsigned char>(bytes[at + 1]);
+        return static_cast<std::uint32_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+    };
+    for (size_t at = 2; at + 1 < bytes.size(); at += 2)
+    {
+        const std::uint32_t unit = unitAt(at);
+        if (unit >= 0xD800 && unit <= 0xDBFF && at + 3 < bytes.size())
+        {
+            const std::uint32_t low = unitAt(at + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF)
+            {
+                AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                at += 2;
+                continue;
+            }
+        }
+        AppendUtf8(out, IsSurrogate(unit) ? 0xFFFD : unit);
+    }
+    return out;
+}
+
+// A piece of a Unicode line (valid UTF-8) in Windows-1251. A character without a byte gives
+// `missing`, or, when `missing` is 0, stays as its own UTF-8 bytes.
+std::string Utf8To1251(const std::string& text, char missing)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();)
+    {
+        std::uint32_t ch = 0;
+        size_t length = Utf8SequenceAt(text, at, ch);
+        // Only text this file made is converted, and all of it is valid; a byte that were not would
+        // be taken as it is.
+        if (length == 0)
+        {
+            out += text[at++];
+            continue;
+        }
+        char byte = 0;
+        if (NarrowChar(wxUniChar(ch), byte))
+            out += byte;
+        else if (missing != 0)
+            out += missing;
+        else
+            out.append(text, at, length);
+        at += length;
+    }
+    return out;
+}
+
+// Calls `line` for every line of `text` that is not empty. `cutOff`: the last line counts only if
+// it ends with an LF.
+template <typename Line>
+void ForEachTableLine(const std::string& text, size_t start, bool cutOff, Line line)
+{
+    while (start < text.size())
+    {
+        const size_t lf = text.find('\n', start);
+        if (lf == std::string::npos && cutOff)
+            return;
+        size_t end = lf == std::string::npos ? text.size() : lf;
+        // Only a CR that an LF follows belongs to the line end; a CR ending the file is content.
+        if (lf != std::string::npos && end > start && text[end - 1] == '\r')
+            --end;
+        if (end > start)
+            line(text.substr(start, end - start));
+        if (lf == std::string::npos)
+            return;
+        start = lf + 1;
+    }
+}
+
+} // namespace
+
+void AddTableLine(CharTable& table, const std::string& line, const std::string& separator, bool inverse)
+{
+    auto [key, code] = TableEntryOf(line, separator, inverse);
+    table[key] = std::move(code);
+}
+
+bool IsCommentLine(const std::string& line, const std::string& separator, bool inverse)
+{
+    if (line.empty())
+        return false;
+    if (line[0] == '#' || line[0] == ';')
+        return !(inverse && !separator.empty() && line.compare(1, separator.size(), separator) == 0);
+    return line.compare(0, 2, "//") == 0;
+}
+
+TableEncoding TableEncodingOf(const std::string& bytes)
+{
+    if (StartsWith(bytes, kUtf8Mark))
+        return TableEncoding::Utf8;
+    if (StartsWith(bytes, "\xFF\xFE"))
+        return TableEncoding::Utf16LE;
+    if (StartsWith(bytes, "\xFE\xFF"))
+        return TableEncoding::Utf16BE;
+    return IsUtf8WithMultiByte(bytes) ? TableEncoding::Utf8 : TableEncoding::Windows1251;
+}
+
+namespace
+{
+
+TableEncoding ReadTableAs(const std::string& bytes, const std::string& separator, bool inverse,
+                          CharTable& table, bool cutOff)
+{
+    // A cut-off file may end inside a character, which would make valid UTF-8 look invalid: its
+    // encoding is judged by the lines that will be read.
+    TableEncoding encoding = TableEncoding::Windows1251;
+    if (cutOff && !StartsWith(bytes, "\xFF\xFE") && !StartsWith(bytes, "\xFE\xFF"))
+    {
+        const size_t lf = bytes.rfind('\n');
+        encoding = TableEncodingOf(lf == std::string::npos ? std::string() : bytes.substr(0, lf + 1));
+        if (StartsWith(bytes, kUtf8Mark))
+            encoding = TableEncoding::Utf8;
+    }
+    else
+    {
+        encoding = TableEncodingOf(bytes);
+    }
+
+    if (encoding == TableEncoding::Windows1251)
+    {
+        ForEachTableLine(bytes, 0, cutOff, [&](const std::string& line) {
+            if (!IsCommentLine(line, separator, inverse))
+                AddTableLine(table, line, separator, inverse);
+        });
+        return encoding;
+    }
+
+    std::string text;
+    size_t start = 0;
+    if (encoding == TableEncoding::Utf8)
+        start = StartsWith(bytes, kUtf8Mark) ? 3 : 0;
+    else
+        text = Utf16AsUtf8(bytes, encoding == TableEncoding::Utf16BE);
+    const std::string& lines = encoding == TableEncoding::Utf8 ? bytes : text;
+    // The separator is Windows-1251 like the rest of the program's narrow text.
+    const std::string unicodeSeparator = WidenString(separator).utf8_string();
+    ForEachTableLine(lines, start, cutOff, [&](const std::string& line) {
+        if (IsCommentLine(line, unicodeSeparator, inverse))
+            return;
+        const auto [key, code] = TableEntryOf(line, unicodeSeparator, inverse);
+        table[Utf8To1251(key, '\0')] = Utf8To1251(code, '?');
+    });
+    return encoding;
+}
+
+} // namespace
+
+void ReadTableBytes(const std::string& bytes, const std::string& separator, bool inverse, CharTable& table,
+                    bool cutOff)
+{
+    ReadTableAs(bytes, separator, inverse, table, cutOff);
 }
 
 bool ReadTable(std::istream& in, const std::string& separator, bool inverse, CharTable& table)
 {
-    std::string line;
-    while (std::getline(in, line, '\n'))
+    return ReadTableFile(in, separator, inverse, table).complete;
+}
+
+bool CanEverMatch(const CharTable& table)
+{
+    return std::any_of(table.begin(), table.end(), [](const auto& entry) { return entry.first.size() == 1; });
+}
+
+TableReading ReadTableFile(std::istream& in, const std::string& separator, bool inverse, CharTable& table)
+{
+    TableReading reading;
+    std::string bytes;
+    // A read error ends the file where it happened; a line cut off by it is not taken.
+    reading.complete = ReadAllBytes(in, bytes);
+    reading.encoding = ReadTableAs(bytes, separator, inverse, table, !reading.complete);
+    if (CanEverMatch(table))
+        return reading;
+    if (table.empty())
     {
-        // getline leaves eof clear only when it stopped at an LF; a CR ending an unterminated last
-        // line is content, as text mode would leave it.
-        if (!in.eof() && !line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty())
-            AddTableLine(table, line, separator, inverse);
+        reading.trouble = TableTrouble::NoEntries;
+        return reading;
     }
-    // A read error sets badbit and ends the loop; a line cut off by it is not taken.
-    return !in.bad();
+    CharTable otherMode;
+    ReadTableAs(bytes, separator, !inverse, otherMode, !reading.complete);
+    reading.trouble = CanEverMatch(otherMode) ? TableTrouble::OtherMode : TableTrouble::NoCharacters;
+    return reading;
 }
 
 bool ReadAllBytes(std::istream& in, std::string& bytes)

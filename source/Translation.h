@@ -30,10 +30,57 @@ std::pair<std::string, std::string> SplitLine(const std::string& line, const std
 // Adds the entry of one non-empty table line (later lines overwrite earlier ones).
 void AddTableLine(CharTable& table, const std::string& line, const std::string& separator, bool inverse);
 
-// Reads a whole table file. A CR directly before an LF is dropped so CR LF and LF files give the
-// same table; any other CR is content. Returns false when reading stopped on a read error
-// (the entries read so far stay in `table`).
+// Whether a table line is a comment, which makes no entry: it starts with '#', ';' or "//". In inverse
+// mode "#=23" and ";=3B" are the entries of '#' and ';' themselves, not comments.
+bool IsCommentLine(const std::string& line, const std::string& separator, bool inverse);
+
+// How a table file is written. Tables come from every kind of editor: a file that starts with a
+// byte-order mark is Unicode text, and so is one whose bytes are all valid UTF-8 with at least one
+// multi-byte sequence among them, which Russian text in Windows-1251 never is one character a line
+// and hardly ever otherwise. Any other file is Windows-1251 bytes.
+enum class TableEncoding
+{
+    Windows1251,
+    Utf8,
+    Utf16LE,
+    Utf16BE,
+};
+TableEncoding TableEncodingOf(const std::string& bytes);
+
+// Builds the table from a table file's bytes. Lines end at LF; a CR directly before an LF is dropped
+// so CR LF and LF files give the same table, any other CR is content. A Unicode table is read as the
+// same table saved as Windows-1251 would be: its byte-order mark is no part of the first line, and
+// each key and code is taken to Windows-1251 once the line is cut, a character without a byte staying
+// in a key as its UTF-8 bytes (so that the entry, two bytes or more, never matches) and becoming "?" in
+// a code. `cutOff`: the bytes end where reading failed, so the last line, unless it ends, is not taken.
+void ReadTableBytes(const std::string& bytes, const std::string& separator, bool inverse, CharTable& table,
+                    bool cutOff = false);
+
+// Reads a whole table file as ReadTableBytes does. Returns false when reading stopped on a read error
+// (the entries of the lines read whole before it stay in `table`).
 bool ReadTable(std::istream& in, const std::string& separator, bool inverse, CharTable& table);
+
+// Whether any entry can ever match: translation looks up one-byte keys only.
+bool CanEverMatch(const CharTable& table);
+
+// Why a table that was read can convert nothing, for the word the user gets. `Works` when it can.
+enum class TableTrouble
+{
+    Works,
+    NoEntries,     // nothing but blank and comment lines
+    OtherMode,     // the same file read in the other mode would convert
+    NoCharacters,  // neither mode gives a key of one character: an encoding not read, or no such key
+};
+
+struct TableReading
+{
+    bool complete = true; // false: a read error ended the file
+    TableEncoding encoding = TableEncoding::Windows1251;
+    TableTrouble trouble = TableTrouble::Works;
+};
+
+// ReadTable, telling what the file was and whether the table can work.
+TableReading ReadTableFile(std::istream& in, const std::string& separator, bool inverse, CharTable& table);
 
 // Reads a source file to its end. Returns false when reading stopped on a read error (the bytes
 // read so far stay in `bytes`).
