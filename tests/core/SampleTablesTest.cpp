@@ -77,6 +77,8 @@ TEST(SampleTables, AreWindows1251LinesWithCrLfEndsAndNoBlanks)
         EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n") << "the last line has no CR LF";
         // Widening the whole file fails if any byte is not a Windows-1251 character.
         EXPECT_FALSE(WidenString(bytes).empty()) << "not Windows-1251 text";
+        // Read as Windows-1251, not taken for UTF-8.
+        EXPECT_EQ(static_cast<int>(TableEncodingOf(bytes)), static_cast<int>(TableEncoding::Windows1251));
 
         size_t lines = 0;
         for (size_t start = 0; start < bytes.size();)

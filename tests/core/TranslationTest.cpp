@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -239,8 +240,10 @@ TEST(ReadTable, ReadsLinesAsTextModeWould)
         { "CR before CR LF", "41=A\r\r\n", false, { { "A\r", "41" } } },
         { "empty file", "", false, {} },
         { "only empty lines", "\n\r\n\n", false, {} },
-        { "BOM stays in the first piece", bom + "41=A\n", false, { { "A", bom + "41" } } },
-        { "BOM in inverse mode", bom + "A=41\n", true, { { bom + "A", "41" } } },
+        { "UTF-8 mark is no part of the first line", bom + "41=A\n", false, { { "A", "41" } } },
+        { "UTF-8 mark in inverse mode", bom + "A=41\n", true, { { "A", "41" } } },
+        { "a mark after the start is a character Windows-1251 lacks", "41=A\n" + bom + "42=B\n", false,
+          { { "A", "41" }, { "B", "?42" } } },
         { "later duplicates win", "41=A\n42=B\n61=A\n", false, { { "A", "61" }, { "B", "42" } } },
         { "spaces are kept", "41 = A\n", false, { { " A", "41 " } } },
     };
@@ -304,6 +307,312 @@ TEST(ReadTable, StopsAtAReadErrorAndKeepsTheLinesBeforeIt)
         EXPECT_EQ(ReadTable(in, "=", false, table), c.ok);
         EXPECT_EQ(table, c.expected);
     }
+}
+
+// A table's text in each encoding a table file may have.
+enum class Saved
+{
+    Windows1251,
+    Utf8,
+    Utf8Mark,
+    Utf16LE,
+    Utf16BE,
+};
+
+std::string SavedAs(const std::wstring& text, Saved how)
+{
+    const wxString wide(text);
+    switch (how)
+    {
+    case Saved::Windows1251:
+    {
+        std::string narrow;
+        EXPECT_TRUE(NarrowString(wide, narrow)) << "not Windows-1251 text";
+        return narrow;
+    }
+    case Saved::Utf8:
+        return wide.utf8_string();
+    case Saved::Utf8Mark:
+        return "\xEF\xBB\xBF" + wide.utf8_string();
+    default:
+    {
+        const bool big = how == Saved::Utf16BE;
+        std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+        for (const wchar_t c : text)
+        {
+            const unsigned unit = static_cast<unsigned>(c);
+            EXPECT_LT(unit, 0x10000u) << "a test text beyond the BMP";
+            const char high = static_cast<char>(unit >> 8);
+            const char low = static_cast<char>(unit & 0xFF);
+            bytes += big ? high : low;
+            bytes += big ? low : high;
+        }
+        return bytes;
+    }
+    }
+}
+
+const char* NameOf(Saved how)
+{
+    static const char* const names[] = { "Windows-1251", "UTF-8", "UTF-8 with its mark", "UTF-16 LE",
+                                         "UTF-16 BE" };
+    return names[static_cast<int>(how)];
+}
+
+const Saved kUnicode[] = { Saved::Utf8, Saved::Utf8Mark, Saved::Utf16LE, Saved::Utf16BE };
+
+TEST(TableEncodingOf, TellsUnicodeFromWindows1251)
+{
+    // The bytes of Russian text in Windows-1251 almost never make valid UTF-8: a letter from 0xC0 up
+    // opens a sequence that only bytes 0x80 to 0xBF may go on, and those are marks and a few letters.
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        TableEncoding expected;
+    } cases[] = {
+        { "empty", "", TableEncoding::Windows1251 },
+        { "ASCII only", "41=A\r\n3D==\r\n", TableEncoding::Windows1251 },
+        { "Russian in Windows-1251, one letter a line", SavedAs(L"C0=А\r\nE0=а\r\nA8=Ё\r\nFF=я\r\n", Saved::Windows1251),
+          TableEncoding::Windows1251 },
+        { "Russian in Windows-1251, codes of words", SavedAs(L"Привет=50\nЁлка=45\n«=AB\n", Saved::Windows1251),
+          TableEncoding::Windows1251 },
+        // The rule's price: bytes that are valid UTF-8 throughout are UTF-8, here a letter before a mark
+        // on every line.
+        { "Windows-1251 that is valid UTF-8 throughout", SavedAs(L"Р«=1\nС—=2\nв„–=3\n", Saved::Windows1251),
+          TableEncoding::Utf8 },
+        { "UTF-8 Russian", SavedAs(L"C0=А\nE0=а\n", Saved::Utf8), TableEncoding::Utf8 },
+        { "UTF-8 with its mark", SavedAs(L"41=A\n", Saved::Utf8Mark), TableEncoding::Utf8 },
+        { "UTF-16 LE", SavedAs(L"41=A\n", Saved::Utf16LE), TableEncoding::Utf16LE },
+        { "UTF-16 BE", SavedAs(L"41=A\n", Saved::Utf16BE), TableEncoding::Utf16BE },
+        { "UTF-8 cut inside a character", "41=\xD0", TableEncoding::Windows1251 },
+        { "overlong form", "41=\xC0\x81\n", TableEncoding::Windows1251 },
+        { "surrogate in UTF-8", "41=\xED\xA0\x80\n", TableEncoding::Windows1251 },
+        { "past U+10FFFF", "41=\xF4\x90\x80\x80\n", TableEncoding::Windows1251 },
+        { "four-byte character", "41=\xF0\x9F\x98\x80\n", TableEncoding::Utf8 },
+        { "valid UTF-8 but for one byte", SavedAs(L"C0=А\n", Saved::Utf8) + "C1=\xC1\n", TableEncoding::Windows1251 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(static_cast<int>(TableEncodingOf(c.bytes)), static_cast<int>(c.expected));
+    }
+}
+
+TEST(ReadTable, UnicodeTablesGiveTheTableSavedAsWindows1251)
+{
+    const struct
+    {
+        const char* name;
+        std::wstring text;
+        bool inverse;
+        CharTable expected;
+    } cases[] = {
+        { "one letter a line", L"C0=А\r\nE0=а\r\nA8=Ё\r\nFF=я\r\n", false,
+          { { "\xC0", "C0" }, { "\xE0", "E0" }, { "\xA8", "A8" }, { "\xFF", "FF" } } },
+        { "inverse, marks", L"«=AB\n»=BB\n—=97\n…=85\n№=B9\n", true,
+          { { "\xAB", "AB" }, { "\xBB", "BB" }, { "\x97", "97" }, { "\x85", "85" }, { "\xB9", "B9" } } },
+        { "Russian codes and DTE keys", L"80=Ёж\nА=привет\n3D==\n", false,
+          { { "\xA8\xE6", "80" }, { "\xEF\xF0\xE8\xE2\xE5\xF2", "\xC0" }, { "=", "3D" } } },
+        { "inverse codes in Russian", L"А=Б\nя=ЁЁ\n==ъ\n", true,
+          { { "\xC0", "\xC1" }, { "\xFF", "\xA8\xA8" }, { "=", "\xFA" } } },
+        { "last line without an end, spaces kept", L"41 = A\nC1=Б", false, { { " A", "41 " }, { "\xC1", "C1" } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const CharTable saved1251 = Read(SavedAs(c.text, Saved::Windows1251), c.inverse);
+        EXPECT_EQ(saved1251, c.expected) << "as Windows-1251";
+        for (const Saved how : kUnicode)
+        {
+            SCOPED_TRACE(NameOf(how));
+            EXPECT_EQ(Read(SavedAs(c.text, how), c.inverse), c.expected);
+        }
+    }
+}
+
+TEST(ReadTable, CharactersWindows1251LacksMakeNoKeyThatMatches)
+{
+    for (const Saved how : kUnicode)
+    {
+        SCOPED_TRACE(NameOf(how));
+        // あ and ß have no byte: their keys keep their UTF-8 bytes and are never looked up; in a code
+        // each becomes "?". ™ and € do have bytes.
+        const CharTable table = Read(SavedAs(L"0A=あ\nDF=ß\n99=™\n88=€\nあ=A\n41=Aあ\n", how), true);
+        const CharTable expected = {
+            { "0A", "?" }, { "DF", "?" }, { "99", "\x99" }, { "88", "\x88" },
+            { "\xE3\x81\x82", "A" }, { "41", "A?" },
+        };
+        EXPECT_EQ(table, expected);
+        const CharTable normal = Read(SavedAs(L"0A=あ\nDF=ß\n99=™\n88=€\n", how), false);
+        EXPECT_EQ(normal, (CharTable{ { "\xE3\x81\x82", "0A" }, { "\xC3\x9F", "DF" }, { "\x99", "99" },
+                                      { "\x88", "88" } }));
+    }
+    // A surrogate without its other half in UTF-16 is a character without a byte too.
+    EXPECT_EQ(Read(std::string("\xFF\xFE" "4\0001\0=\0\x00\xD8\n\0" "A\0=\0\x00\xDC\n\0", 20), true),
+              (CharTable{ { "41", "?" }, { "A", "?" } }));
+    // A character beyond the BMP, in UTF-16 made of two units.
+    EXPECT_EQ(Read(std::string("\xFF\xFE" "4\0001\0=\0\x3D\xD8\x00\xDE", 12), false),
+              (CharTable{ { "\xF0\x9F\x98\x80", "41" } }));
+}
+
+TEST(ReadTable, CommentLinesMakeNoEntryButTheEntriesOfHashAndSemicolon)
+{
+    // Rulers and notes as translators write them; in inverse mode "#=23" and ";=3B" are entries.
+    const std::string text = "# ==== table ====\n"
+                             "; ====\n"
+                             ";   FD = Line break\n"
+                             "// made by hand=yes\n"
+                             "#\n"
+                             "#=23\n"
+                             ";=3B\n"
+                             "//=2F\n"
+                             "/=2F\n"
+                             " #=20\n"
+                             "41=A\n";
+    const CharTable normal = { { "2F", "/" }, { "20", " #" }, { "A", "41" } };
+    const CharTable inverse = { { "#", "23" }, { ";", "3B" }, { "/", "2F" }, { " #", "20" }, { "41", "A" } };
+    EXPECT_EQ(Read(text, false), normal);
+    EXPECT_EQ(Read(text, true), inverse);
+    for (const Saved how : kUnicode)
+    {
+        SCOPED_TRACE(NameOf(how));
+        const std::wstring wide = wxString::FromUTF8(text).ToStdWstring() + L"# ёлка=E0\nE0=а\n";
+        CharTable withLetter = normal;
+        withLetter["\xE0"] = "E0";
+        EXPECT_EQ(Read(SavedAs(wide, how), false), withLetter);
+        // The mark is no part of the first line, which is a comment after it.
+        EXPECT_EQ(Read(SavedAs(L"#=23\n;x\n", how), false), CharTable{});
+        EXPECT_EQ(Read(SavedAs(L"#=23\n;x\n", how), true), (CharTable{ { "#", "23" } }));
+    }
+    const struct
+    {
+        const char* line;
+        bool normal;
+        bool inverse;
+    } lines[] = {
+        { "#=23", true, false }, { ";=3B", true, false }, { "#==", true, false },  { "#", true, true },
+        { "#A=1", true, true },  { "//=2F", true, true }, { "/=2F", false, false }, { " ;x", false, false },
+        { "41=#", false, false },
+    };
+    for (const auto& c : lines)
+    {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(IsCommentLine(c.line, "=", false), c.normal);
+        EXPECT_EQ(IsCommentLine(c.line, "=", true), c.inverse);
+    }
+}
+
+TEST(ReadTableFile, TellsWhyATableCanConvertNothing)
+{
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        bool inverse;
+        TableTrouble trouble;
+        TableEncoding encoding;
+    } cases[] = {
+        { "normal table", "41=A\n", false, TableTrouble::Works, TableEncoding::Windows1251 },
+        { "one usable entry is enough", "41=AB\n==\n", false, TableTrouble::Works, TableEncoding::Windows1251 },
+        { "byte 0x98 is a key a source file can hold", "98=\x98\n", false, TableTrouble::Works,
+          TableEncoding::Windows1251 },
+        { "HEX=CHAR read as inverse", "41=A\n42=B\n", true, TableTrouble::OtherMode, TableEncoding::Windows1251 },
+        { "CHAR=HEX read as normal", SavedAs(L"А=C0\nБ=C1\n", Saved::Utf8), false, TableTrouble::OtherMode,
+          TableEncoding::Utf8 },
+        { "empty file", "", false, TableTrouble::NoEntries, TableEncoding::Windows1251 },
+        { "comments and blank lines only", "# table\n\n; none yet\n", true, TableTrouble::NoEntries,
+          TableEncoding::Windows1251 },
+        { "UTF-16 BE without its mark", std::string("\0" "4" "\0" "1" "\0" "=" "\0" "A" "\0" "\n", 10), false, TableTrouble::NoCharacters,
+          TableEncoding::Windows1251 },
+        { "keys only of characters Windows-1251 lacks", SavedAs(L"0A=あ\n0B=い\n", Saved::Utf16LE), false,
+          TableTrouble::NoCharacters, TableEncoding::Utf16LE },
+        { "DTE keys only", "80=th\n81=he\n", false, TableTrouble::NoCharacters, TableEncoding::Windows1251 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.bytes);
+        CharTable table;
+        const TableReading reading = ReadTableFile(in, "=", c.inverse, table);
+        EXPECT_TRUE(reading.complete);
+        EXPECT_EQ(static_cast<int>(reading.trouble), static_cast<int>(c.trouble));
+        EXPECT_EQ(static_cast<int>(reading.encoding), static_cast<int>(c.encoding));
+        EXPECT_EQ(CanEverMatch(table), c.trouble == TableTrouble::Works);
+    }
+}
+
+TEST(ReadTable, ReadErrorInAUnicodeTableKeepsItsWholeLines)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+        size_t failAt;
+        CharTable expected;
+    } cases[] = {
+        // Cut inside the last letter: the lines before are still UTF-8.
+        { "UTF-8 cut inside a letter", SavedAs(L"C0=А\nC1=Б\n", Saved::Utf8), 10, { { "\xC0", "C0" } } },
+        { "UTF-8 with its mark, cut", SavedAs(L"C0=А\nC1=Б\n", Saved::Utf8Mark), 13, { { "\xC0", "C0" } } },
+        { "UTF-16 cut inside a unit", SavedAs(L"C0=А\nC1=Б\n", Saved::Utf16LE), 19, { { "\xC0", "C0" } } },
+        { "UTF-16 cut before the last line end", SavedAs(L"C0=А\nC1=Б\n", Saved::Utf16BE), 20,
+          { { "\xC0", "C0" } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FailingBuf buf(c.text, c.failAt);
+        std::istream in(&buf);
+        CharTable table;
+        EXPECT_FALSE(ReadTable(in, "=", false, table));
+        EXPECT_EQ(table, c.expected);
+    }
+}
+
+std::string PublicTable(const char* name)
+{
+    std::ifstream in(std::string(TABLOOM_TEST_DATA) + "/public/" + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << "cannot open " << name;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ReadTable, ReadsTablesOfPublicTranslationProjects)
+{
+    // UTF-8, a ruler of ';' comments (one of them with '='), Russian capitals from 60 up.
+    const CharTable russian = Read(PublicTable("kr-02-life-russian.tbl"), false);
+    EXPECT_EQ(russian.size(), 95u);
+    EXPECT_TRUE(std::all_of(russian.begin(), russian.end(), [](const auto& e) { return e.first.size() == 1; }));
+    EXPECT_EQ(russian.at("\xC0"), "61"); // А
+    EXPECT_EQ(russian.at("\xDE"), "60"); // Ю
+    EXPECT_EQ(russian.at("\xD7"), "7e"); // Ч
+    EXPECT_EQ(russian.at("="), "3d");
+    EXPECT_EQ(russian.at(" "), "20");
+    EXPECT_EQ(russian.at(";"), "3b");
+
+    // CHAR=HEX with ';=$C4', the entry of ';' itself.
+    const CharTable font = Read(PublicTable("neotoxin-font.tbl"), true);
+    EXPECT_EQ(font.size(), 17u);
+    EXPECT_EQ(font.at(";"), "$C4");
+    EXPECT_EQ(font.at(" "), "$00");
+    EXPECT_EQ(font.at("0-9"), "$80"); // a range: stored, never matched
+
+    // UTF-8 Japanese: kana have no byte and never match, … and ° have one.
+    const CharTable japanese = Read(PublicTable("dqtrad-jp.tbl"), false);
+    EXPECT_EQ(japanese.at("\x85"), "6C");  // …
+    EXPECT_EQ(japanese.at("\xB0"), "54");  // °, the later line
+    EXPECT_EQ(japanese.at("H"), "63");
+    EXPECT_EQ(japanese.at("\xE3\x81\x82"), "0A"); // あ
+    EXPECT_EQ(japanese.at("[END]"), "F8");        // no line end after the last line
+    EXPECT_EQ(japanese.count("0"), 1u);
+
+    // DTE and marker lines stored, « » in UTF-8 taken to their bytes, '72==' the entry of '='.
+    const CharTable dte = Read(PublicTable("ff6-dialogue-expansion-table.tbl"), false);
+    EXPECT_EQ(dte.at("\xAB"), "73");
+    EXPECT_EQ(dte.at("\xBB"), "62");
+    EXPECT_EQ(dte.at("="), "72");
+    EXPECT_EQ(dte.at(" "), "7F");
+    EXPECT_EQ(dte.at("th"), "83");
+    EXPECT_EQ(dte.at("<[E]>,1"), "!11");
 }
 
 TEST(ReadAllBytes, ReadsEveryByteAndStopsAtAReadError)
