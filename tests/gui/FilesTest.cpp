@@ -313,6 +313,7 @@ TEST_F(FilesTest, TableFilesGiveTheirTableInBothModes)
         std::string bytes;  // used when there is no fixture
         bool inverse;
         CharTable expected;
+        bool warned = false; // the table converts nothing and the user is told
     } cases[] = {
         {"LF line ends", "table-lf.tbl", "", false, kLoadedTable},
         {"CR LF line ends, blank line, no final line end", "table-crlf.tbl", "", false, kLoadedTable},
@@ -320,23 +321,118 @@ TEST_F(FilesTest, TableFilesGiveTheirTableInBothModes)
         {"inverse file read in normal mode", "table-inverse.tbl", "", false,
          {{"41", "A"}, {"CF", "\xCF"}, {"E2", "\xE2"}, {"09", "\t"}, {"08", "\x08"}, {"98", "\x98"},
           {"00", std::string(1, '\0')}, {"=", ""}, {"C0", "\xC0"}}},
-        {"empty file", nullptr, "", false, {}},
+        {"empty file", nullptr, "", false, {}, true},
         {"spaces kept, later lines win", nullptr, "41 = A\n41=A\n61=A\n", false, {{" A", "41 "}, {"A", "61"}}},
-        {"byte-order mark in the first piece", nullptr, "\xEF\xBB\xBF" "41=A\n", false,
-         {{"A", "\xEF\xBB\xBF" "41"}}},
+        {"UTF-8 byte-order mark is no part of the first line", nullptr, "\xEF\xBB\xBF" "41=A\n", false,
+         {{"A", "41"}}},
+        {"UTF-8 Russian with comment lines", "table-utf8-russian.tbl", "", false,
+         {{"\xC0", "C0"}, {"\xC1", "C1"}, {"\xC2", "C2"}, {"\xE0", "E0"}, {"\xE1", "E1"}, {"\xE2", "E2"},
+          {"\xA8", "A8"}, {"\xB8", "B8"}, {"\xAB", "AB"}, {"\xBB", "BB"}, {"=", "3D"}}},
+        {"UTF-16 LE inverse with the entry of '#'", "table-utf16le-inverse.tbl", "", true,
+         {{"#", "23"}, {"\xC6", "C6"}, {"\xE6", "E6"}, {"\x97", "97"}, {"\xE3\x81\x82", "82A0"}}},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         const wxString path = c.fixture ? CopyFixture(c.fixture, "таблица.tbl") : MakeFile("таблица.tbl", c.bytes);
         m_frame->m_table = {{"old", "entry"}};
-        LoadTable(path, c.inverse);
+        if (c.warned)
+        {
+            m_frame->m_inverseCheck->SetValue(c.inverse);
+            wxString message;
+            wxTEST_DIALOG(SendMenu(ID_LOAD_TABLE), ExpectFileDialog(path), ExpectMessageBox(&message));
+            EXPECT_NE(message.find(path), wxString::npos) << U8(message);
+        }
+        else
+        {
+            LoadTable(path, c.inverse);
+        }
         EXPECT_EQ(m_frame->m_table, c.expected);
         EXPECT_TRUE(m_frame->m_tableLoaded);
     }
     EXPECT_TRUE(m_frame->m_origText->IsEmpty());
     EXPECT_TRUE(m_frame->m_transText->IsEmpty());
     EXPECT_TRUE(m_frame->m_history.empty());
+}
+
+TEST_F(FilesTest, TableThatConvertsNothingSaysWhyAndIsKept)
+{
+    const struct
+    {
+        const char* name;
+        const char* fixture;
+        std::string bytes; // used when there is no fixture
+        bool inverse;
+        const char* cause; // a part of the message that names the likely cause
+    } cases[] = {
+        {"HEX=CHAR loaded as inverse", nullptr, "41=A\r\nC0=\xC0\r\n", true, "снимите флажок"},
+        {"CHAR=HEX loaded as normal", "table-utf16le-inverse.tbl", "", false, "поставьте флажок"},
+        {"UTF-16 without its mark", nullptr, std::string("4\0" "1\0" "=\0" "A\0" "\n\0" "4\0" "2\0" "=\0" "B\0", 18),
+         false, "в кодировке, которую программа не читает"},
+        {"DTE entries only", nullptr, "80=th\n81=he\n", false, "в кодировке, которую программа не читает"},
+        {"comment lines only", nullptr, "# ====\n; nothing yet\n", false, "нет ни одной записи."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const wxString path = c.fixture ? CopyFixture(c.fixture, "game.tbl") : MakeFile("game.tbl", c.bytes);
+        m_frame->m_inverseCheck->SetValue(c.inverse);
+        m_frame->m_tableLoaded = false;
+        wxString message;
+        wxString caption;
+        long style = 0;
+        wxTEST_DIALOG(SendMenu(ID_LOAD_TABLE), ExpectFileDialog(path), ExpectMessageBox(&message, &caption, &style));
+        EXPECT_NE(message.find(wxS("\"") + path + wxS("\"")), wxString::npos) << U8(message);
+        EXPECT_NE(message.find(FromU8(c.cause)), wxString::npos) << U8(message);
+        EXPECT_EQ(U8(caption), "Таблица ничего не переводит");
+        EXPECT_TRUE(style & wxICON_WARNING);
+
+        // The table is kept as it was read, and the program goes on in table mode.
+        std::ifstream in(path.fn_str(), std::ios::binary);
+        CharTable asRead;
+        ReadTable(in, "=", c.inverse, asRead);
+        EXPECT_EQ(m_frame->m_table, asRead);
+        EXPECT_TRUE(m_frame->m_tableLoaded);
+        EXPECT_EQ(U8(m_frame->GetTitle()), "Tabloom — game.tbl");
+    }
+}
+
+TEST_F(FilesTest, TitleNamesTheLoadedTable)
+{
+    EXPECT_EQ(U8(m_frame->GetTitle()), "Tabloom");
+    LoadTable(CopyFixture("table-lf.tbl", "первая.tbl"), false);
+    EXPECT_EQ(U8(m_frame->GetTitle()), "Tabloom — первая.tbl");
+    LoadTable(CopyFixture("table-utf8-russian.tbl", "game.txt"), false);
+    EXPECT_EQ(U8(m_frame->GetTitle()), "Tabloom — game.txt");
+    // A table that cannot be opened leaves none loaded: the old one is emptied.
+    const wxString gone = InDir("удалена.tbl");
+    MakeFile("удалена.tbl", "41=A\n");
+    ExpectFileError(ID_LOAD_TABLE, gone, [&] { wxRemoveFile(gone); });
+    EXPECT_EQ(U8(m_frame->GetTitle()), "Tabloom");
+    // Cancelling changes nothing.
+    LoadTable(CopyFixture("table-lf.tbl", "первая.tbl"), false);
+    wxTEST_DIALOG(SendMenu(ID_LOAD_TABLE), ExpectFileDialog(wxEmptyString, wxID_CANCEL));
+    EXPECT_EQ(U8(m_frame->GetTitle()), "Tabloom — первая.tbl");
+}
+
+TEST_F(FilesTest, UnicodeRussianTableConvertsRussianText)
+{
+    // A UTF-8 table converts as the same table in Windows-1251 does, pasted text and a source file alike.
+    const wxString path = CopyFixture("table-utf8-russian.tbl", "таблица.tbl");
+    LoadTable(path, false);
+    m_frame->m_prefixText->SetValue(wxS("0x"));
+    SetClipboard(new wxTextDataObject(FromU8("Ёж аб=в«")));
+    Paste();
+    EXPECT_EQ(U8(m_frame->m_transText->GetValue()), "0xA8ж 0xE00xE10x3D0xE20xAB");
+    EXPECT_EQ(U8(m_frame->m_history),
+              (std::vector<std::string>{"0xA8", "ж", " ", "0xE0", "0xE1", "0x3D", "0xE2", "0xAB"}));
+
+    LoadTable(CopyFixture("table-utf16le-inverse.tbl", "обратная.tbl"), true);
+    EmptyPanes();
+    SetClipboard(new wxTextDataObject(FromU8("Жж—#あ")));
+    Paste();
+    // あ has no Windows-1251 byte and passes through; its entry is never matched.
+    EXPECT_EQ(U8(m_frame->m_transText->GetValue()), "0xC60xE60x970x23あ");
 }
 
 TEST_F(FilesTest, TableThatCannotBeOpenedEmptiesTheTableAndKeepsTheMode)
