@@ -246,8 +246,8 @@ std::string Utf16AsUtf8(const std::string& bytes, bool bigEndian)
     return out;
 }
 
-// A piece of a Unicode line (valid UTF-8) in Windows-1251. A character without a byte gives
-// `missing`, or, when `missing` is 0, stays as its own UTF-8 bytes.
+// A piece of a Unicode line (UTF-8) in Windows-1251. A character without a byte gives `missing`, or,
+// when `missing` is 0, stays as its UTF-8 bytes.
 std::string Utf8To1251(const std::string& text, char missing)
 {
     std::string out;
@@ -256,12 +256,12 @@ std::string Utf8To1251(const std::string& text, char missing)
     {
         std::uint32_t ch = 0;
         size_t length = Utf8SequenceAt(text, at, ch);
-        // Only text this file made is converted, and all of it is valid; a byte that were not would
-        // be taken as it is.
+        // A file with the UTF-8 mark may still hold bytes that are no UTF-8: each is a character that
+        // no code page has, as a lone surrogate in UTF-16 is.
         if (length == 0)
         {
-            out += text[at++];
-            continue;
+            ch = 0xFFFD;
+            length = 1;
         }
         char byte = 0;
         if (NarrowChar(wxUniChar(ch), byte))
@@ -269,7 +269,7 @@ std::string Utf8To1251(const std::string& text, char missing)
         else if (missing != 0)
             out += missing;
         else
-            out.append(text, at, length);
+            AppendUtf8(out, ch);
         at += length;
     }
     return out;

@@ -52,7 +52,7 @@ TableEncoding TableEncodingOf(const std::string& bytes);
 // same table saved as Windows-1251 would be: its byte-order mark is no part of the first line, and
 // each key and code is taken to Windows-1251 once the line is cut, a character without a byte staying
 // in a key as its UTF-8 bytes (so that the entry, two bytes or more, never matches) and becoming "?" in
-// a code. `cutOff`: the bytes end where reading failed, so the last line, unless it ends, is not taken.
+// a code; a byte of a file with the UTF-8 mark that is no UTF-8 is such a character (U+FFFD). `cutOff`: the bytes end where reading failed, so the last line, unless it ends, is not taken.
 void ReadTableBytes(const std::string& bytes, const std::string& separator, bool inverse, CharTable& table,
                     bool cutOff = false);
 

@@ -451,6 +451,9 @@ TEST(ReadTable, CharactersWindows1251LacksMakeNoKeyThatMatches)
     // A surrogate without its other half in UTF-16 is a character without a byte too.
     EXPECT_EQ(Read(std::string("\xFF\xFE" "4\0001\0=\0\x00\xD8\n\0" "A\0=\0\x00\xDC\n\0", 20), true),
               (CharTable{ { "41", "?" }, { "A", "?" } }));
+    // So is a byte that is no UTF-8 in a file with the UTF-8 mark: it cannot be the Windows-1251 letter.
+    EXPECT_EQ(Read("\xEF\xBB\xBF" "C0=\xC0\n\xC1=C1\n", false),
+              (CharTable{ { "\xEF\xBF\xBD", "C0" }, { "C1", "?" } }));
     // A character beyond the BMP, in UTF-16 made of two units.
     EXPECT_EQ(Read(std::string("\xFF\xFE" "4\0001\0=\0\x3D\xD8\x00\xDE", 12), false),
               (CharTable{ { "\xF0\x9F\x98\x80", "41" } }));
