@@ -328,6 +328,7 @@ TableEncoding TableEncodingOf(const std::string& bytes)
 namespace
 {
 
+// `cutOff`: the bytes end where reading failed, so the last line, unless it ends, is not taken.
 TableEncoding ReadTableAs(const std::string& bytes, const std::string& separator, bool inverse,
                           CharTable& table, bool cutOff)
 {
@@ -374,12 +375,6 @@ TableEncoding ReadTableAs(const std::string& bytes, const std::string& separator
 }
 
 } // namespace
-
-void ReadTableBytes(const std::string& bytes, const std::string& separator, bool inverse, CharTable& table,
-                    bool cutOff)
-{
-    ReadTableAs(bytes, separator, inverse, table, cutOff);
-}
 
 bool ReadTable(std::istream& in, const std::string& separator, bool inverse, CharTable& table)
 {

@@ -47,17 +47,13 @@ enum class TableEncoding
 };
 TableEncoding TableEncodingOf(const std::string& bytes);
 
-// Builds the table from a table file's bytes. Lines end at LF; a CR directly before an LF is dropped
-// so CR LF and LF files give the same table, any other CR is content. A Unicode table is read as the
-// same table saved as Windows-1251 would be: its byte-order mark is no part of the first line, and
-// each key and code is taken to Windows-1251 once the line is cut, a character without a byte staying
-// in a key as its UTF-8 bytes (so that the entry, two bytes or more, never matches) and becoming "?" in
-// a code; a byte of a file with the UTF-8 mark that is no UTF-8 is such a character (U+FFFD). `cutOff`: the bytes end where reading failed, so the last line, unless it ends, is not taken.
-void ReadTableBytes(const std::string& bytes, const std::string& separator, bool inverse, CharTable& table,
-                    bool cutOff = false);
-
-// Reads a whole table file as ReadTableBytes does. Returns false when reading stopped on a read error
-// (the entries of the lines read whole before it stay in `table`).
+// Reads a whole table file. Lines end at LF; a CR directly before an LF is dropped so CR LF and LF
+// files give the same table, any other CR is content. A Unicode table is read as the same table saved
+// as Windows-1251 would be: its byte-order mark is no part of the first line, and each key and code is
+// taken to Windows-1251 once the line is cut, a character without a byte staying in a key as its UTF-8
+// bytes (so that the entry, two bytes or more, never matches) and becoming "?" in a code; a byte of a
+// file with the UTF-8 mark that is no UTF-8 is such a character (U+FFFD). Returns false when reading
+// stopped on a read error: the entries of the lines read whole before it stay in `table`.
 bool ReadTable(std::istream& in, const std::string& separator, bool inverse, CharTable& table);
 
 // Whether any entry can ever match: translation looks up one-byte keys only.
