@@ -324,10 +324,10 @@ void ShowFileError(const wxString& path)
 
 // A table that converts nothing gives no sign of it while typing: the user is told once, at loading,
 // with what most likely went wrong.
-void ShowUselessTable(wxWindow* parent, const wxString& path, TableTrouble trouble, bool inverse)
+void ShowUselessTable(wxWindow* parent, const wxString& path, const TableReading& reading, bool inverse)
 {
     wxString message = wxS("Таблица \"") + path + wxS("\" загружена, но ни один символ по ней не переведётся: ");
-    switch (trouble)
+    switch (reading.trouble)
     {
     case TableTrouble::NoEntries:
         message += wxS("в ней нет ни одной записи.");
@@ -338,9 +338,14 @@ void ShowUselessTable(wxWindow* parent, const wxString& path, TableTrouble troub
         message += wxS(" флажок \"Режим \"обратной\" таблицы\" и загрузите её снова.");
         break;
     default:
-        message += wxS("в ней нет ни одной записи для одного символа.\n\nПохоже, она в кодировке, которую "
-                       "программа не читает. Читаются таблицы в ANSI (Windows-1251), в UTF-8 и в UTF-16 "
-                       "с меткой порядка байтов.");
+        message += wxS("в ней нет ни одной записи для одного символа.\n\n");
+        // A Unicode file was read: its characters are what Windows-1251 lacks.
+        if (reading.encoding == TableEncoding::Windows1251)
+            message += wxS("Похоже, она в кодировке, которую программа не читает. Читаются таблицы в ANSI "
+                           "(Windows-1251), в UTF-8 и в UTF-16 с меткой порядка байтов.");
+        else
+            message += wxS("Похоже, её символов нет в кодовой странице Windows-1251.");
+        message += wxS(" Записи из нескольких символов программа хранит, но не использует.");
         break;
     }
     wxMessageBox(message, wxS("Таблица ничего не переводит"), wxOK | wxICON_WARNING | wxCENTRE, parent);
@@ -703,7 +708,7 @@ void QuarnelFrame::OnLoadTable(wxCommandEvent&)
     if (!reading.complete)
         ShowFileError(path);
     else if (reading.trouble != TableTrouble::Works)
-        ShowUselessTable(this, path, reading.trouble, inverse);
+        ShowUselessTable(this, path, reading, inverse);
 }
 
 void QuarnelFrame::OnLoadSource(wxCommandEvent&)

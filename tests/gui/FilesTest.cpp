@@ -370,6 +370,8 @@ TEST_F(FilesTest, TableThatConvertsNothingSaysWhyAndIsKept)
         {"UTF-16 without its mark", nullptr, std::string("4\0" "1\0" "=\0" "A\0" "\n\0" "4\0" "2\0" "=\0" "B\0", 18),
          false, "в кодировке, которую программа не читает"},
         {"DTE entries only", nullptr, "80=th\n81=he\n", false, "в кодировке, которую программа не читает"},
+        {"UTF-8 kana only", nullptr, "0A=\xE3\x81\x82\n0B=\xE3\x81\x84\n", false,
+         "её символов нет в кодовой странице Windows-1251"},
         {"comment lines only", nullptr, "# ====\n; nothing yet\n", false, "нет ни одной записи."},
     };
     for (const auto& c : cases)
