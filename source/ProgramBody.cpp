@@ -267,8 +267,10 @@ void QuarnelFrame::MirrorSelection()
 
 // Files and clipboard.
 
+#include <exception>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -379,6 +381,18 @@ public:
 
     ~PaneWriting()
     {
+        // An allocation that failed on the way takes the writing back as Cancel does; nothing may
+        // leave a destructor, and a pane that cannot be given back is better than none.
+        if (m_open && std::uncaught_exceptions() > 0)
+        {
+            try
+            {
+                TakeBack();
+            }
+            catch (...)
+            {
+            }
+        }
         for (wxRichTextObject* paragraph : m_paragraphs)
             paragraph->Dereference();
     }
@@ -390,14 +404,26 @@ public:
     // for TakeBack so that the text half written is never laid out.
     bool Write(const wxString& text, const std::function<bool(size_t written)>& carryOn)
     {
-        const bool whole = WriteToPane(m_pane, text, [&](size_t written) {
-            m_written = written;
-            if (carryOn(written))
-                return true;
-            m_pane->Freeze();
-            m_frozen = true;
-            return false;
-        });
+        const long lengthBefore = m_pane->GetLastPosition();
+        bool whole = false;
+        try
+        {
+            whole = WriteToPane(m_pane, text, [&](size_t written) {
+                m_written = written;
+                if (carryOn(written))
+                    return true;
+                m_pane->Freeze();
+                m_frozen = true;
+                return false;
+            });
+        }
+        catch (...)
+        {
+            // A big write leaves the pane frozen; the pane tells what went in before the failure.
+            m_frozen = m_frozen || m_pane->IsFrozen();
+            m_written = static_cast<size_t>(std::max(0L, m_pane->GetLastPosition() - lengthBefore));
+            throw;
+        }
         if (whole)
             m_written = text.length();
         return whole;
@@ -407,6 +433,7 @@ public:
     // so); it is thawed, laid out and shown here.
     void TakeBack()
     {
+        m_open = false;
         if (!m_frozen)
             m_pane->Freeze();
         m_frozen = false;
@@ -438,6 +465,7 @@ public:
     // Everything was written: the pane's earlier paragraphs are let go at once.
     void Done()
     {
+        m_open = false;
         m_emptied = false;
         m_written = 0;
         for (wxRichTextObject* paragraph : m_paragraphs)
@@ -459,6 +487,37 @@ private:
     long m_start = 0;
     size_t m_written = 0;
     bool m_frozen = false;  // by a stopped Write, until TakeBack
+    bool m_open = true;     // until TakeBack or Done
+};
+
+// The history's entries after `before` go again unless the command is done, when an allocation fails
+// on the way; a history that was empty gives back the room it took as well.
+class HistoryTakeBack
+{
+public:
+    explicit HistoryTakeBack(std::vector<wxString>& history) : m_history(history), m_before(history.size()) {}
+    ~HistoryTakeBack()
+    {
+        if (m_open && std::uncaught_exceptions() > 0)
+            TakeBack();
+    }
+    HistoryTakeBack(const HistoryTakeBack&) = delete;
+    HistoryTakeBack& operator=(const HistoryTakeBack&) = delete;
+
+    void TakeBack()
+    {
+        m_open = false;
+        if (m_before == 0)
+            std::vector<wxString>().swap(m_history);
+        else
+            m_history.resize(m_before);
+    }
+    void Done() { m_open = false; }
+
+private:
+    std::vector<wxString>& m_history;
+    size_t m_before;
+    bool m_open = true;
 };
 
 // Puts a whole converted text in place as if each character had been converted on its own: echoes into
@@ -474,7 +533,6 @@ bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool emp
     // long and lets no question through; the progress counts it so.
     const size_t echoDone = 4 * converted.echo.length();
     const size_t total = echoDone + 4 * converted.output.length();
-    const size_t historyBefore = frame.m_history.size();
 
     // Each pane's first part takes a while: the dialog may have to show before it.
     if (!command.Step(0, total))
@@ -492,6 +550,7 @@ bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool emp
         return false;
     }
 
+    HistoryTakeBack history(frame.m_history);
     // wxString has no moving constructor, so the chunks are swapped into place rather than copied.
     if (frame.m_history.empty())
     {
@@ -511,16 +570,14 @@ bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool emp
     if (!rightWritten || !command.Step(total, total))
     {
         right.TakeBack();
-        // The entries before the command's are untouched by it; a history that was empty gives back
-        // the room it took as well.
-        if (historyBefore == 0)
-            std::vector<wxString>().swap(frame.m_history);
-        else
-            frame.m_history.resize(historyBefore);
+        // The entries before the command's are untouched by it.
+        history.TakeBack();
         left.TakeBack();
         return false;
     }
     wxString().swap(converted.output);
+    right.Done();
+    history.Done();
     left.Done();
     return true;
 }
@@ -629,6 +686,20 @@ wxString MemoryRefusal(const ConversionSize& size, const wxString& what, const w
            + megabytes(available) + wxS(" МБ.\n") + notDone;
 }
 
+// What the user is told when the memory ran out all the same, once everything was given back: what the
+// command needed by its estimate and what there is now.
+wxString OutOfMemoryMessage(std::uint64_t needed, const wxString& notDone)
+{
+    const auto megabytes = [](std::uint64_t bytes) {
+        return wxString::Format(wxS("%llu"), static_cast<unsigned long long>((bytes + (1 << 20) - 1) >> 20));
+    };
+    wxString message = wxS("Не хватило памяти: для этого нужно около ") + megabytes(needed) + wxS(" МБ");
+    const std::uint64_t available = AvailableMemory();
+    if (available != 0)
+        message += wxS(", а программе доступно около ") + megabytes(available) + wxS(" МБ");
+    return message + wxS(".\n") + notDone + wxS(" Всё осталось как было.");
+}
+
 // Shown once the busy pointer has gone, as the box wants the ordinary one.
 void ShowMemoryRefusal(const wxString& message)
 {
@@ -700,6 +771,10 @@ void QuarnelFrame::OnLoadSource(wxCommandEvent&)
         return;
     }
     bool complete = true;
+    std::uint64_t needed = BytesNeededFor(fileSize);
+    // Memory that runs out all the same, in the conversion or in the panes, takes everything back as
+    // Cancel does; the box comes once the command's memory is given back.
+    try
     {
         LongCommand command(*this, wxS("Загрузка исходного текста"));
         command.BeginPart(wxS("Чтение файла..."), 0, 5);
@@ -710,8 +785,9 @@ void QuarnelFrame::OnLoadSource(wxCommandEvent&)
         in.close();
         // Nothing can edit the prefix field while this handler runs, so one read serves every byte.
         const wxString prefix = GetPrefix();
-        refusal = MemoryRefusal(MeasureSourceBytes(bytes.data(), bytes.size(), m_tableLoaded, m_table, prefix),
-                                tooBig, notLoaded);
+        const ConversionSize measured = MeasureSourceBytes(bytes.data(), bytes.size(), m_tableLoaded, m_table, prefix);
+        needed = BytesNeededFor(measured);
+        refusal = MemoryRefusal(measured, tooBig, notLoaded);
         if (refusal.empty())
         {
             command.BeginPart(wxS("Перевод символов..."), 5, 20);
@@ -724,6 +800,10 @@ void QuarnelFrame::OnLoadSource(wxCommandEvent&)
             if (!PutConvertedInPlace(*this, converted, true, command))
                 return;
         }
+    }
+    catch (const std::bad_alloc&)
+    {
+        refusal = OutOfMemoryMessage(needed, notLoaded);
     }
     if (!refusal.empty())
         ShowMemoryRefusal(refusal);
@@ -741,6 +821,11 @@ void QuarnelFrame::OnSaveTranslation(wxCommandEvent&)
     std::string narrow;
     size_t badIndex = 0;
     bool narrowed = false, saved = false;
+    bool outOfMemory = false;
+    // The text is held wide, narrowed and with its line ends at once.
+    const std::uint64_t needed =
+        static_cast<std::uint64_t>(std::max(0L, m_transText->GetLastPosition())) * (sizeof(wxChar) + 3);
+    try
     {
         LongCommand command(*this, wxS("Сохранение перевода"));
         command.BeginPart(wxS("Чтение перевода..."), 0, 10);
@@ -763,7 +848,14 @@ void QuarnelFrame::OnSaveTranslation(wxCommandEvent&)
                 return;
         }
     }
-    if (!narrowed)
+    catch (const std::bad_alloc&)
+    {
+        // The temporary file went with the writing; the old file is as it was.
+        outOfMemory = true;
+    }
+    if (outOfMemory)
+        ShowMemoryRefusal(OutOfMemoryMessage(needed, wxS("Ничего не сохранено.")));
+    else if (!narrowed)
         ShowUnsavableCharacter(text, badIndex, path);
     else if (!saved)
         ShowFileError(path);
@@ -772,18 +864,24 @@ void QuarnelFrame::OnSaveTranslation(wxCommandEvent&)
 void QuarnelFrame::OnPaste(wxCommandEvent&)
 {
     wxString text;
-    if (!ReadClipboardText(text))
-        return;
     wxString refusal;
+    std::uint64_t needed = 0;
+    try
     {
+        if (!ReadClipboardText(text))
+            return;
+        ConversionSize length;
+        length.entries = text.length();
+        needed = BytesNeededFor(length);
         LongCommand command(*this, wxS("Вставка текста"));
         command.BeginPart(wxS("Перевод символов..."), 0, 20);
         if (!command.Step(0, text.length()))
             return;
         // Nothing can edit the prefix field while this handler runs, so one read serves every character.
         const wxString prefix = GetPrefix();
-        refusal = MemoryRefusal(MeasurePastedText(text, m_tableLoaded, m_table, prefix),
-                                wxS("Текст в буфере обмена"), wxS("Ничего не вставлено."));
+        const ConversionSize measured = MeasurePastedText(text, m_tableLoaded, m_table, prefix);
+        needed = BytesNeededFor(measured);
+        refusal = MemoryRefusal(measured, wxS("Текст в буфере обмена"), wxS("Ничего не вставлено."));
         if (refusal.empty())
         {
             ConvertedText converted;
@@ -793,6 +891,11 @@ void QuarnelFrame::OnPaste(wxCommandEvent&)
             if (!PutConvertedInPlace(*this, converted, false, command))
                 return;
         }
+    }
+    catch (const std::bad_alloc&)
+    {
+        wxString().swap(text);
+        refusal = OutOfMemoryMessage(needed, wxS("Ничего не вставлено."));
     }
     if (!refusal.empty())
         ShowMemoryRefusal(refusal);
