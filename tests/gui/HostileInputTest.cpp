@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -774,6 +775,71 @@ TEST_F(HostileInputTest, SourceOfFiftyMegabytesOfRandomBytes)
     }
     ExpectStillUsable();
 }
+
+#if defined(__linux__) && !defined(TABLOOM_SANITIZED_BUILD)
+// The process's own address space held low, as `prlimit --as` or a ulimit holds it, and the budget told
+// of memory enough, so that the allocations themselves fail: in the conversion (a long source) or in the
+// panes (a shorter one). The load is taken back, the box says so, and the earlier text, history and
+// table are as they were. (The sanitizer's allocator ends the program on a failed allocation instead.)
+TEST_F(HostileInputTest, LoadThatRunsOutOfAddressSpaceIsTakenBack)
+{
+    LoadTable(MakeFile(wxS("table.tbl"), "41=A\r\n42=B\r\n"), false);
+    const CharTable table = m_frame->m_table;
+    const std::uint64_t mib = std::uint64_t(1) << 20;
+    const struct
+    {
+        const char* name;
+        size_t bytes;
+        std::uint64_t room;
+    } cases[] = {
+        { "a source whose conversion does not fit", 24 << 20, 600 * mib },
+        { "a source whose panes do not fit", 3 << 20, 600 * mib },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Clear();
+        LoadSource(MakeFile(wxS("before.txt"), "ABC\r\nxyz"));
+        SetClipboardText(wxS("pasted"));
+        SendMenu(ID_PASTE);
+        const wxString left = m_frame->m_origText->GetValue();
+        const wxString right = m_frame->m_transText->GetValue();
+        const std::vector<wxString> history = m_frame->m_history;
+        std::string bytes;
+        for (size_t i = 0; bytes.size() < c.bytes; ++i)
+            bytes += i % 64 == 63 ? "\r\n" : i % 3 ? "A" : "b";
+        const wxString path = MakeFile(wxS("big.txt"), bytes);
+        std::string().swap(bytes);
+
+        AvailableMemoryOverride budget(std::uint64_t(1) << 50);
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+        std::ifstream statusFile("/proc/self/status");
+        const std::string status((std::istreambuf_iterator<char>(statusFile)), std::istreambuf_iterator<char>());
+        const size_t at = status.find("VmSize:");
+        ASSERT_NE(at, std::string::npos);
+        rlimit lowered = saved;
+        lowered.rlim_cur = static_cast<rlim_t>(std::stoull(status.substr(at + 7)) * 1024 + c.room);
+        wxString message;
+        wxString caption;
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
+        wxTEST_DIALOG(SendMenu(ID_LOAD_SOURCE), ExpectFileDialog(path), ExpectMessageBox(&message, &caption));
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
+
+        EXPECT_TRUE(message.StartsWith(wxS("Не хватило памяти: для этого нужно около "))) << U8(message);
+        EXPECT_TRUE(message.EndsWith(wxS("Ничего не загружено. Всё осталось как было."))) << U8(message);
+        EXPECT_EQ(U8(caption), "Ошибочка!");
+        EXPECT_FALSE(m_frame->m_busy);
+        EXPECT_TRUE(m_frame->IsEnabled());
+        EXPECT_EQ(U8(m_frame->m_origText->GetValue()), U8(left));
+        EXPECT_EQ(U8(m_frame->m_transText->GetValue()), U8(right));
+        EXPECT_EQ(m_frame->m_history, history);
+        EXPECT_TRUE(m_frame->m_tableLoaded);
+        EXPECT_EQ(m_frame->m_table, table);
+    }
+    ExpectStillUsable();
+}
+#endif
 
 // Ten megabytes of Russian and English text on the clipboard (as UTF-8, the form X hands it over in), in
 // lines of 63 characters, pasted in table mode: one history entry per character, each line's entries
