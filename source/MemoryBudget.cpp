@@ -21,10 +21,12 @@
 
 namespace
 {
-// Peak growth measured with wxGTK 3.2 on 64-bit Linux, loading and pasting megabytes of text in both
-// modes (about 120 bytes per entry and 50 per right-pane character), rounded up by a third.
-constexpr std::uint64_t kBytesPerEntry = 160;
-constexpr std::uint64_t kBytesPerOutputCharacter = 64;
+// The peak growth of the resident memory as the benchmark's budget part measures it (wxGTK 3.2, 64-bit
+// Linux), loading 1 and 10 MiB of text with chunks of 2, 4 and 18 characters: 212, 272 and 583 bytes a
+// character at 10 MiB, 237, 298 and 641 at 1 MiB, which is about 168 bytes per entry and 24 per
+// right-pane character. The budget's own margin is the quarter of the memory it leaves to the system.
+constexpr std::uint64_t kBytesPerEntry = 168;
+constexpr std::uint64_t kBytesPerOutputCharacter = 24;
 
 // A 32-bit process runs out of address space long before a big machine runs out of memory.
 constexpr std::uint64_t kAddressSpace32 = std::uint64_t(1536) << 20;
