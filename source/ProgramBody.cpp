@@ -267,13 +267,16 @@ void QuarnelFrame::MirrorSelection()
 
 // Files and clipboard.
 
+#include <cerrno>
 #include <exception>
 #include <fstream>
 #include <iterator>
 #include <new>
 
 #include <wx/clipbrd.h>
+#include <wx/control.h>
 #include <wx/dataobj.h>
+#include <wx/dcscreen.h>
 #include <wx/file.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
@@ -283,6 +286,13 @@ void QuarnelFrame::MirrorSelection()
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#ifdef __WINDOWS__
+#include <wx/msw/wrapwin.h>
+#else
+#include <sys/stat.h>
+#endif
+
+#include "FileAccess.h"
 #include "LongCommand.h"
 #include "MemoryBudget.h"
 #include "PaneWriter.h"
@@ -318,31 +328,88 @@ bool AskForFile(wxWindow* parent, const char* message, const char* wildcard, lon
     return true;
 }
 
-void ShowFileError(const wxString& path)
+// A path as a message box shows it: one too long for the screen loses its middle, so that the box stays
+// within the screen and both the folder's start and the file's name are seen.
+wxString ShownPath(const wxString& path)
 {
-    wxMessageBox(wxS("Что-то не так с файлом \"") + path + wxS("\"!"), wxS("Ошибочка!"), wxOK | wxCENTRE);
+    const int widest = wxGetDisplaySize().x / 2;
+    wxScreenDC dc;
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    if (dc.GetTextExtent(path).x <= widest)
+        return path;
+    return wxControl::Ellipsize(path, dc, wxELLIPSIZE_MIDDLE, widest, wxELLIPSIZE_FLAGS_NONE);
+}
+
+// The file error box, with the reason the system gave on a line of its own when there is one.
+void ShowFileError(const wxString& path, const FileFailure& failure = FileFailure())
+{
+    wxString message = wxS("Что-то не так с файлом \"") + ShownPath(path) + wxS("\"!");
+    const wxString reason = FileFailureText(failure);
+    if (!reason.empty())
+        message += wxS("\n") + reason;
+    wxMessageBox(message, wxS("Ошибочка!"), wxOK | wxCENTRE);
 }
 
 // Opens a table or source file as raw bytes. Its name goes through wx's file-name conversion, never
 // through the program's code page, so names in any script work. Other programs may go on reading and
 // writing the file: that is the default sharing of the Windows runtime and the only kind elsewhere.
 // Line ends are left to the readers, so a table reads the same on every platform.
-bool OpenForReading(std::ifstream& in, const wxString& path)
+bool OpenForReading(std::ifstream& in, const wxString& path, FileFailure* failure = nullptr)
 {
+    FileFailure ignored;
+    FileFailure& why = failure ? *failure : ignored;
+    why = FileFailure();
+    if (path.empty())
+    {
+        why.problem = FileProblem::NotFound;
+        return false;
+    }
     // Only a regular file is read. Linux opens a folder for reading and fails only at the first read;
     // opening a named pipe waits for a writer forever, and a device such as /dev/zero never ends.
-    if (path.empty() || !wxFileName::FileExists(path))
+    if (!wxFileName::FileExists(path))
+    {
+#ifdef __WINDOWS__
+        const DWORD attributes = GetFileAttributesW(path.wc_str());
+        why = attributes == INVALID_FILE_ATTRIBUTES ? FailureOfWindowsError(GetLastError())
+                                                    : FileFailure{FileProblem::NotRegular, 0};
+#else
+        const auto name = path.fn_str();
+        struct stat info;
+        if (!name.data())
+            why.problem = FileProblem::BadName;
+        else if (stat(name.data(), &info) != 0)
+            why = FailureOfErrno(errno);
+        else
+            why.problem = FileProblem::NotRegular;
+#endif
         return false;
+    }
+    errno = 0;
 #ifdef __WINDOWS__
     // The name stays wide all the way to the runtime's wide open, so it needs no code page at all.
     in.open(path.wc_str(), std::ios_base::in | std::ios_base::binary);
 #else
     const auto name = path.fn_str();
     if (!name.data())
+    {
+        why.problem = FileProblem::BadName;
         return false;
+    }
     in.open(name.data(), std::ios_base::in | std::ios_base::binary);
 #endif
-    return in.good();
+    if (!in.good())
+    {
+        why = errno != 0 ? FailureOfErrno(errno) : FileFailure{FileProblem::Unknown, 0};
+        return false;
+    }
+    return true;
+}
+
+// Why a read stopped before the end: the system's reason when it left one.
+FileFailure ReadFailure(int error)
+{
+    const FileFailure failure = FailureOfErrno(error);
+    return error != 0 ? failure : FileFailure{FileProblem::Incomplete, 0};
 }
 
 // The rich-text control turns every CR into a paragraph break, but a CR LF pair written at once into a
@@ -617,49 +684,9 @@ void ShowUnsavableCharacter(const wxString& text, size_t index, const wxString& 
     }
     wxString message = wxS("В переводе есть символ «") + shown + wxS("» (") + wxString::Format(wxS("U+%04lX"), code)
                        + wxS(", позиция ") + wxString::Format(wxS("%lu"), static_cast<unsigned long>(index + 1))
-                       + wxS("), которого нет в кодировке Windows-1251.\nНичего не сохранено: файл \"") + path
+                       + wxS("), которого нет в кодировке Windows-1251.\nНичего не сохранено: файл \"") + ShownPath(path)
                        + wxS("\" не тронут.");
     wxMessageBox(message, wxS("Ошибочка!"), wxOK | wxCENTRE | wxICON_ERROR);
-}
-
-// Replaces the file at `path` by `bytes`, or leaves it exactly as it was. The bytes go to a temporary file
-// beside it that takes its place only once every byte is written and flushed to disk; stopped by
-// `steps`, it leaves the file as it was too.
-bool ReplaceFileContents(const wxString& path, const std::string& bytes, const WorkSteps& steps)
-{
-    // wx reports file errors through its log, which would pop up boxes of its own after ours.
-    wxLogNull quiet;
-    if (path.empty() || wxDirExists(path))
-        return false;
-    if (wxFileName::Exists(path, wxFILE_EXISTS_ANY))
-    {
-        // Only a regular file may be replaced: the temporary file would take the place of a device or a
-        // pipe. And since replacing needs only the folder's rights, a file the user may not write
-        // has to be refused here.
-        // Windows keeps a read-only file from being written by an attribute, which its rights check
-        // does not look at; the runtime's access test does.
-        if (!wxFileName::FileExists(path) || !wxFileName::IsFileWritable(path)
-            || !wxFile::Access(path, wxFile::write))
-            return false;
-    }
-    wxTempFile file;
-    if (!file.Open(path))
-        return false;
-    // On failure, or when the steps stop the writing, the temporary file is removed when `file` goes out
-    // of scope.
-    const auto write = [&](size_t from, size_t to) { return file.Write(bytes.data() + from, to - from); };
-    if (!steps.Run(bytes.size(), write))
-        return false;
-    if (!file.Flush())
-        return false;
-    if (file.Commit())
-        return true;
-    // An old file that could not be removed (on Windows, another program holding it open is enough) is
-    // still there, whole, and the temporary file goes. Once the old file is gone the temporary file holds
-    // the only copy of the text, so it stays.
-    if (wxFileName::Exists(path, wxFILE_EXISTS_ANY))
-        file.Discard();
-    return false;
 }
 
 // The length of a file as its folder tells it, or 0 when it cannot be told. The open stream is left
@@ -732,19 +759,22 @@ void QuarnelFrame::OnLoadTable(wxCommandEvent&)
     if (!AskForFile(this, kTableMessage, kTableWildcard, wxFD_OPEN, path))
         return;
     std::ifstream in;
-    const bool opened = OpenForReading(in, path);
+    FileFailure failure;
+    const bool opened = OpenForReading(in, path, &failure);
     // Entries never carry over from one table to the next, not even when the new one cannot be read.
     m_table.clear();
     if (!opened)
     {
-        ShowFileError(path);
+        ShowFileError(path, failure);
         return;
     }
+    errno = 0;
     const bool complete = ReadTable(in, m_separator, m_inverseCheck->GetValue(), m_table);
+    const int readError = errno;
     // A read error ends the file where it happened: what was read before it is the table.
     m_tableLoaded = true;
     if (!complete)
-        ShowFileError(path);
+        ShowFileError(path, ReadFailure(readError));
 }
 
 void QuarnelFrame::OnLoadSource(wxCommandEvent&)
@@ -753,14 +783,15 @@ void QuarnelFrame::OnLoadSource(wxCommandEvent&)
     if (!AskForFile(this, kSourceMessage, kSourceWildcard, wxFD_OPEN, path))
         return;
     std::ifstream in;
-    if (!OpenForReading(in, path))
+    FileFailure failure;
+    if (!OpenForReading(in, path, &failure))
     {
-        ShowFileError(path);
+        ShowFileError(path, failure);
         return;
     }
     // A file too big for the memory is refused before it is read, where every byte costs an entry, and
     // again once its conversion is measured, as a long code can make a small file huge.
-    const wxString tooBig = wxS("Файл \"") + path + wxS("\"");
+    const wxString tooBig = wxS("Файл \"") + ShownPath(path) + wxS("\"");
     const wxString notLoaded = wxS("Ничего не загружено.");
     ConversionSize fileSize;
     fileSize.entries = LengthOf(path);
@@ -781,7 +812,10 @@ void QuarnelFrame::OnLoadSource(wxCommandEvent&)
         if (!command.Step(0, 1))
             return;
         std::string bytes;
+        errno = 0;
         complete = ReadAllBytes(in, bytes);
+        if (!complete)
+            failure = ReadFailure(errno);
         in.close();
         // Nothing can edit the prefix field while this handler runs, so one read serves every byte.
         const wxString prefix = GetPrefix();
@@ -808,7 +842,7 @@ void QuarnelFrame::OnLoadSource(wxCommandEvent&)
     if (!refusal.empty())
         ShowMemoryRefusal(refusal);
     else if (!complete)
-        ShowFileError(path);
+        ShowFileError(path, failure);
 }
 
 void QuarnelFrame::OnSaveTranslation(wxCommandEvent&)
@@ -822,6 +856,7 @@ void QuarnelFrame::OnSaveTranslation(wxCommandEvent&)
     size_t badIndex = 0;
     bool narrowed = false, saved = false;
     bool outOfMemory = false;
+    FileFailure failure;
     // The text is held wide, narrowed and with its line ends at once.
     const std::uint64_t needed =
         static_cast<std::uint64_t>(std::max(0L, m_transText->GetLastPosition())) * (sizeof(wxChar) + 3);
@@ -842,7 +877,7 @@ void QuarnelFrame::OnSaveTranslation(wxCommandEvent&)
         {
             command.BeginPart(wxS("Запись в файл..."), 40, 100);
             const std::string bytes = WithLineEnds(narrow);
-            saved = ReplaceFileContents(path, bytes, command.Steps(bytes.size()));
+            saved = ReplaceFileContents(path, bytes, command.Steps(bytes.size()), &failure);
             // A cancelled save leaves the old file as it was, and no temporary file beside it.
             if (command.Cancelled())
                 return;
@@ -858,7 +893,7 @@ void QuarnelFrame::OnSaveTranslation(wxCommandEvent&)
     else if (!narrowed)
         ShowUnsavableCharacter(text, badIndex, path);
     else if (!saved)
-        ShowFileError(path);
+        ShowFileError(path, failure);
 }
 
 void QuarnelFrame::OnPaste(wxCommandEvent&)

@@ -415,7 +415,8 @@ TEST_F(HostileInputTest, FileThatChangesBetweenTheDialogAndTheRead)
         }
         else
         {
-            ExpectFileError(c.command, path, change);
+            ExpectFileError(c.command, path,
+                            c.change == Change::Vanishes ? FileProblem::NotFound : FileProblem::NotRegular, change);
         }
 
         const bool failed = c.change != Change::ReplacedByAFile;
@@ -481,7 +482,7 @@ TEST_F(HostileInputTest, WhatIsNoFileIsRefusedAtOnce)
             const wxString left = m_frame->m_origText->GetValue();
             const wxString right = m_frame->m_transText->GetValue();
 
-            ExpectFileError(command, path);
+            ExpectFileError(command, path, FileProblem::NotRegular);
 
             EXPECT_FALSE(m_frame->m_tableLoaded);
             EXPECT_EQ(m_frame->m_table.empty(), command == ID_LOAD_TABLE);
@@ -567,7 +568,7 @@ TEST_F(HostileInputTest, FilesTheUserMayNotReadOrWrite)
                       }),
                       ExpectMessageBox(&message));
         nobody.reset();
-        EXPECT_EQ(U8(message), U8(FileErrorText(c.path)));
+        EXPECT_EQ(U8(message), U8(FileErrorText(c.path, FileProblem::NoRight)));
 
         EXPECT_FALSE(m_frame->m_tableLoaded);
         EXPECT_EQ(m_frame->m_table.empty(), c.command == ID_LOAD_TABLE);
@@ -619,7 +620,7 @@ TEST_F(HostileInputTest, SaveOnAFullFileSystemKeepsTheOldFile)
 
     // About 40 KB of translation, far more than is left.
     LoadSource(MakeFile(wxS("ten-kilobytes.txt"), std::string(10 * 1024, 'a')));
-    ExpectFileError(ID_SAVE_TRANSLATION, target);
+    ExpectFileError(ID_SAVE_TRANSLATION, target, FileProblem::NoSpace);
     EXPECT_TRUE(SameText(ReadBytes(target), old));
     EXPECT_EQ(EverythingIn(small), before);
 
