@@ -195,3 +195,10 @@ void StartAgainWithHeapOnLargePages()
     unsetenv("GLIBC_TUNABLES");
 #endif
 }
+
+#ifndef __WXGTK__
+ClipboardAnswer AskClipboardOwnerForText(wxString&, int)
+{
+    return ClipboardAnswer::NotAsked;
+}
+#endif

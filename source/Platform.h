@@ -4,6 +4,20 @@
 #include <wx/icon.h>
 #include <wx/window.h>
 
+// What the owner of the clipboard answered.
+enum class ClipboardAnswer
+{
+    Text,      // its text
+    NoText,    // nothing, or nothing that is text
+    NoAnswer,  // no answer within the time allowed
+    NotAsked,  // not asked here: the toolkit's own clipboard is to be asked
+};
+
+// On X, the clipboard's text asked of the program that owns it, waiting at most `milliseconds` for each
+// of its answers without handling any event meanwhile and without spinning; not asked when the owner is
+// this program itself, or elsewhere. (On Windows the system hands the clipboard over itself.)
+ClipboardAnswer AskClipboardOwnerForText(wxString& text, int milliseconds);
+
 // True when the mouse pointer rests over `window` or one of its children; keyboard focus plays no part.
 bool IsMouseInWindow(const wxWindow* window);
 

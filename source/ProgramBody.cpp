@@ -733,9 +733,27 @@ void ShowMemoryRefusal(const wxString& message)
     wxMessageBox(message, wxS("Ошибочка!"), wxOK | wxCENTRE | wxICON_ERROR);
 }
 
-// Gets the clipboard's text; false when the clipboard cannot be opened or holds no text.
-bool ReadClipboardText(wxString& text)
+// How long a paste waits for the clipboard's owner to answer, each time it asks.
+constexpr int kClipboardPatience = 3000;
+
+// Gets the clipboard's text; false when the clipboard cannot be opened or holds no text, or when its
+// owner did not answer in time (`silent` then tells so).
+bool ReadClipboardText(wxString& text, bool& silent)
 {
+    silent = false;
+    switch (AskClipboardOwnerForText(text, kClipboardPatience))
+    {
+    case ClipboardAnswer::Text:
+        text.Replace(wxS("\r\n"), wxS("\n"));
+        return true;
+    case ClipboardAnswer::NoText:
+        return false;
+    case ClipboardAnswer::NoAnswer:
+        silent = true;
+        return false;
+    case ClipboardAnswer::NotAsked:
+        break;
+    }
     wxLogNull quiet;
     wxClipboardLocker clipboard;
     if (!clipboard)
@@ -903,8 +921,16 @@ void QuarnelFrame::OnPaste(wxCommandEvent&)
     std::uint64_t needed = 0;
     try
     {
-        if (!ReadClipboardText(text))
+        bool silent = false;
+        if (!ReadClipboardText(text, silent))
+        {
+            if (silent)
+                wxMessageBox(wxString::Format(wxS("Буфер обмена не ответил: программа, которой принадлежит его "
+                                                  "содержимое, не отдала текст за %d с.\nНичего не вставлено."),
+                                              kClipboardPatience / 1000),
+                             wxS("Ошибочка!"), wxOK | wxCENTRE | wxICON_ERROR);
             return;
+        }
         ConversionSize length;
         length.entries = text.length();
         needed = BytesNeededFor(length);

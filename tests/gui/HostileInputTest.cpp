@@ -6,6 +6,7 @@
 #include "TestText.h"
 
 #include <algorithm>
+#include <csignal>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
@@ -776,6 +777,87 @@ TEST_F(HostileInputTest, SourceOfFiftyMegabytesOfRandomBytes)
     }
     ExpectStillUsable();
 }
+
+#ifdef TABLOOM_CLIPBOARD_OWNER
+namespace
+{
+// Another X program that owns the clipboard while this lives (see its source for the arguments).
+class ForeignClipboardOwner
+{
+public:
+    explicit ForeignClipboardOwner(const std::string& arguments)
+    {
+        m_pipe = popen(("exec '" TABLOOM_CLIPBOARD_OWNER "' " + arguments).c_str(), "r");
+        char line[64];
+        if (m_pipe && std::fgets(line, sizeof line, m_pipe))
+            std::sscanf(line, "ready %d", &m_pid);
+    }
+    ~ForeignClipboardOwner()
+    {
+        if (m_pid > 0)
+            kill(m_pid, SIGTERM);
+        if (m_pipe)
+            pclose(m_pipe);
+    }
+    ForeignClipboardOwner(const ForeignClipboardOwner&) = delete;
+    ForeignClipboardOwner& operator=(const ForeignClipboardOwner&) = delete;
+
+    bool Ready() const { return m_pid > 0; }
+
+private:
+    std::FILE* m_pipe = nullptr;
+    int m_pid = 0;
+};
+
+double ProcessorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+}
+
+// Another program owns the clipboard: its text pastes as any other. One that never answers costs the
+// paste a few seconds at most, with the processor idle meanwhile (the toolkit's own wait spun a core
+// for a minute and a half), and a box says that the clipboard did not answer; nothing changes.
+TEST_F(HostileInputTest, ClipboardOwnedByAnotherProgram)
+{
+    LoadSource(MakeFile(wxS("before.txt"), "AB"));
+    {
+        SCOPED_TRACE("an owner that answers");
+        ForeignClipboardOwner owner("text 'Ёж, abc'");
+        ASSERT_TRUE(owner.Ready());
+        SendMenu(ID_PASTE);
+        EXPECT_EQ(U8(m_frame->m_origText->GetValue()), "ABЁж, abc");
+        EXPECT_EQ(m_frame->m_history.size(), 2u + 7u);
+    }
+    {
+        SCOPED_TRACE("an owner that never answers");
+        ForeignClipboardOwner owner("silent");
+        ASSERT_TRUE(owner.Ready());
+        const wxString left = m_frame->m_origText->GetValue();
+        const wxString right = m_frame->m_transText->GetValue();
+        const std::vector<wxString> history = m_frame->m_history;
+        const double processor = ProcessorSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        wxString message;
+        wxString caption;
+        wxTEST_DIALOG(SendMenu(ID_PASTE), ExpectMessageBox(&message, &caption));
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double used = ProcessorSeconds() - processor;
+        EXPECT_EQ(U8(message), "Буфер обмена не ответил: программа, которой принадлежит его содержимое, не отдала "
+                               "текст за 3 с.\nНичего не вставлено.");
+        EXPECT_EQ(U8(caption), "Ошибочка!");
+        EXPECT_GE(waited, 2.5);
+        EXPECT_LT(waited, 10.0);
+        EXPECT_LT(used, waited / 4) << "the wait kept the processor busy";
+        EXPECT_EQ(U8(m_frame->m_origText->GetValue()), U8(left));
+        EXPECT_EQ(U8(m_frame->m_transText->GetValue()), U8(right));
+        EXPECT_EQ(m_frame->m_history, history);
+    }
+    ExpectStillUsable();
+}
+#endif
 
 #if defined(__linux__) && !defined(TABLOOM_SANITIZED_BUILD)
 // The process's own address space held low, as `prlimit --as` or a ulimit holds it, and the budget told

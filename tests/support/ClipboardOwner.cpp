@@ -1,0 +1,58 @@
+// A program that takes the X clipboard and answers for it as a test asks: `silent` never answers a
+// request for its contents, as a hung program would; `text TEXT` gives TEXT as UTF-8 and refuses every
+// other form. It prints "ready PID" once it owns the clipboard and runs until it is killed.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+int main(int argc, char** argv)
+{
+    const bool silent = argc >= 2 && std::strcmp(argv[1], "silent") == 0;
+    const bool text = argc >= 3 && std::strcmp(argv[1], "text") == 0;
+    if (!silent && !text)
+    {
+        std::fprintf(stderr, "usage: %s silent | text TEXT\n", argv[0]);
+        return 2;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 1;
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    XSetSelectionOwner(display, clipboard, window, CurrentTime);
+    if (XGetSelectionOwner(display, clipboard) != window)
+        return 1;
+    std::printf("ready %ld\n", static_cast<long>(getpid()));
+    std::fflush(stdout);
+    const std::string contents = text ? argv[2] : "";
+    for (;;)
+    {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type != SelectionRequest || silent)
+            continue;
+        const XSelectionRequestEvent& request = event.xselectionrequest;
+        XSelectionEvent answer{};
+        answer.type = SelectionNotify;
+        answer.requestor = request.requestor;
+        answer.selection = request.selection;
+        answer.target = request.target;
+        answer.time = request.time;
+        answer.property = None;
+        if (request.target == utf8 && request.property != None)
+        {
+            XChangeProperty(display, request.requestor, request.property, utf8, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(contents.data()),
+                            static_cast<int>(contents.size()));
+            answer.property = request.property;
+        }
+        XSendEvent(display, request.requestor, False, 0, reinterpret_cast<XEvent*>(&answer));
+        XFlush(display);
+    }
+}
