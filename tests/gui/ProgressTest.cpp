@@ -497,6 +497,42 @@ TEST_F(ProgressTest, KeysTypedWhileTheDialogIsUpAreNotConverted)
     ExpectSameState(Now(), expected);
 }
 
+// Keys typed at the command's last step, which the dialog has not let through before the command ends,
+// are not converted either once it has ended: they were typed while it ran. (The test types them and
+// lets no event through until the command is done, as a busy machine delays them.)
+TEST_F(ProgressTest, KeysStillQueuedWhenTheCommandEndsAreNotConverted)
+{
+    const wxString sourcePath = MakeFile(wxS("source.txt"), ScriptText(70000));
+    MakeEarlierWork();
+    m_frame->m_progressDelay = 1000000;
+    LoadSource(sourcePath);
+    DrainEvents(50);
+    const WindowState expected = Now();
+
+    MakeEarlierWork();
+    wxUIActionSimulator sim;
+    const wxRect pane = m_frame->m_origText->GetScreenRect();
+    sim.MouseMove(pane.GetPosition() + wxPoint(20, 20));
+    DrainEvents(30);
+    bool typed = false;
+    m_frame->m_progressWatch = [&](wxGenericProgressDialog& dialog) {
+        if (typed || dialog.GetMessage() != wxS("Вывод в окна... 100%"))
+            return;
+        typed = true;
+        for (const int key : {'q', 'w', 'e'})
+            sim.Char(key);
+        // The keys reach the program's queue, and wait there.
+        wxMilliSleep(300);
+    };
+    LoadWithDialog(sourcePath);
+    m_frame->m_progressWatch = nullptr;
+    DrainEvents(300);
+
+    EXPECT_TRUE(typed);
+    EXPECT_FALSE(m_frame->m_busy);
+    ExpectSameState(Now(), expected);
+}
+
 // With the delay the program starts with, a short load, paste and save show no dialog; with no delay the
 // same load does, so the count would see one.
 TEST_F(ProgressTest, ShortCommandsShowNoDialog)

@@ -1,6 +1,6 @@
 // A program that takes the X clipboard and answers for it as a test asks: `silent` never answers a
-// request for its contents, as a hung program would; `text TEXT` gives TEXT as UTF-8 and refuses every
-// other form. It prints "ready PID" once it owns the clipboard and runs until it is killed.
+// request for its contents, as a hung program would; `text TEXT` offers TEXT as UTF-8, gives it so and refuses
+// every other form. It prints "ready PID" once it owns the clipboard and runs until it is killed.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,6 +25,7 @@ int main(int argc, char** argv)
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom targets = XInternAtom(display, "TARGETS", False);
     XSetSelectionOwner(display, clipboard, window, CurrentTime);
     if (XGetSelectionOwner(display, clipboard) != window)
         return 1;
@@ -45,7 +46,14 @@ int main(int argc, char** argv)
         answer.target = request.target;
         answer.time = request.time;
         answer.property = None;
-        if (request.target == utf8 && request.property != None)
+        if (request.target == targets && request.property != None)
+        {
+            const Atom offered[] = {targets, utf8};
+            XChangeProperty(display, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(offered), 2);
+            answer.property = request.property;
+        }
+        else if (request.target == utf8 && request.property != None)
         {
             XChangeProperty(display, request.requestor, request.property, utf8, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(contents.data()),
