@@ -624,8 +624,9 @@ TEST_F(FilesTest, SaveToTheLongestNameAndItsBoxFitTheScreen)
 {
 #ifdef __WINDOWS__
     const std::string eol = "\r\n";
-    // Characters: Windows counts a name in UTF-16 units.
-    const wxString longest = wxString(wxS('п'), 251) + wxS(".txt");
+    // Characters: Windows counts a name in UTF-16 units. Latin ones, so that the name also fits the
+    // 255 bytes of the Linux file system that Wine keeps it on.
+    const wxString longest = wxString(wxS('p'), 251) + wxS(".txt");
 #else
     const std::string eol = "\n";
     // Bytes: two to a Cyrillic letter in UTF-8.
