@@ -15,7 +15,8 @@ enum class ClipboardAnswer
 
 // On X, the clipboard's text asked of the program that owns it, waiting at most `milliseconds` for each
 // of its answers without handling any event meanwhile and without spinning; not asked when the owner is
-// this program itself, or elsewhere. (On Windows the system hands the clipboard over itself.)
+// this program itself. On Windows the owner is only asked whether it answers at all, in that time; the
+// text is then the toolkit's to read.
 ClipboardAnswer AskClipboardOwnerForText(wxString& text, int milliseconds);
 
 // True when the mouse pointer rests over `window` or one of its children; keyboard focus plays no part.
