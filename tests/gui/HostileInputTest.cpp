@@ -6,7 +6,6 @@
 #include "TestText.h"
 
 #include <algorithm>
-#include <csignal>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
@@ -37,6 +36,10 @@
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/process.h>
+#include <wx/stdpaths.h>
+#include <wx/stopwatch.h>
+#include <wx/stream.h>
 
 #include "MemoryBudget.h"
 #include "NarrowText.h"
@@ -781,51 +784,79 @@ TEST_F(HostileInputTest, SourceOfFiftyMegabytesOfRandomBytes)
 #ifdef TABLOOM_CLIPBOARD_OWNER
 namespace
 {
-// Another X program that owns the clipboard while this lives (see its source for the arguments).
+// Another program that owns the clipboard while this lives (see its source for the arguments).
 class ForeignClipboardOwner
 {
 public:
-    explicit ForeignClipboardOwner(const std::string& arguments)
+    explicit ForeignClipboardOwner(const wxString& arguments)
     {
-        m_pipe = popen(("exec '" TABLOOM_CLIPBOARD_OWNER "' " + arguments).c_str(), "r");
-        char line[64];
-        if (m_pipe && std::fgets(line, sizeof line, m_pipe))
-            std::sscanf(line, "ready %d", &m_pid);
+        const wxString program = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath()
+                                 + wxFILE_SEP_PATH + wxS(TABLOOM_CLIPBOARD_OWNER);
+        m_process = new wxProcess();
+        m_process->Redirect();
+        m_pid = wxExecute(wxS("\"") + program + wxS("\" ") + arguments, wxEXEC_ASYNC, m_process);
+        if (m_pid == 0)
+            return;
+        wxString line;
+        wxStopWatch watch;
+        while (watch.Time() < 15000 && !line.EndsWith(wxS("\n")))
+        {
+            wxInputStream* out = m_process->GetInputStream();
+            while (out && m_process->IsInputAvailable() && !line.EndsWith(wxS("\n")))
+                line += static_cast<char>(out->GetC());
+            wxYield();
+            wxMilliSleep(10);
+        }
+        m_ready = line.StartsWith(wxS("ready "));
     }
     ~ForeignClipboardOwner()
     {
-        if (m_pid > 0)
-            kill(m_pid, SIGTERM);
-        if (m_pipe)
-            pclose(m_pipe);
+        if (m_pid != 0)
+        {
+            wxProcess::Kill(static_cast<int>(m_pid), wxSIGKILL);
+            DrainEvents(100);
+        }
+        // wx deletes it once the program has ended.
+        m_process->Detach();
     }
     ForeignClipboardOwner(const ForeignClipboardOwner&) = delete;
     ForeignClipboardOwner& operator=(const ForeignClipboardOwner&) = delete;
 
-    bool Ready() const { return m_pid > 0; }
+    bool Ready() const { return m_ready; }
 
 private:
-    std::FILE* m_pipe = nullptr;
-    int m_pid = 0;
+    wxProcess* m_process = nullptr;
+    long m_pid = 0;
+    bool m_ready = false;
 };
 
 double ProcessorSeconds()
 {
+#ifdef __WINDOWS__
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto seconds = [](const FILETIME& t) {
+        return ((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+#else
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+#endif
 }
 }
 
 // Another program owns the clipboard: its text pastes as any other. One that never answers costs the
-// paste a few seconds at most, with the processor idle meanwhile (the toolkit's own wait spun a core
-// for a minute and a half), and a box says that the clipboard did not answer; nothing changes.
+// paste a few seconds at most, with the processor idle meanwhile (wxGTK's own wait spun a core for a
+// minute and a half; Windows waits for as long as the owner hangs), and a box says that the clipboard
+// did not answer; nothing changes.
 TEST_F(HostileInputTest, ClipboardOwnedByAnotherProgram)
 {
     LoadSource(MakeFile(wxS("before.txt"), "AB"));
     {
         SCOPED_TRACE("an owner that answers");
-        ForeignClipboardOwner owner("text 'Ёж, abc'");
+        ForeignClipboardOwner owner(wxS("text \"Ёж, abc\""));
         ASSERT_TRUE(owner.Ready());
         SendMenu(ID_PASTE);
         EXPECT_EQ(U8(m_frame->m_origText->GetValue()), "ABЁж, abc");
@@ -833,7 +864,7 @@ TEST_F(HostileInputTest, ClipboardOwnedByAnotherProgram)
     }
     {
         SCOPED_TRACE("an owner that never answers");
-        ForeignClipboardOwner owner("silent");
+        ForeignClipboardOwner owner(wxS("silent"));
         ASSERT_TRUE(owner.Ready());
         const wxString left = m_frame->m_origText->GetValue();
         const wxString right = m_frame->m_transText->GetValue();
