@@ -277,7 +277,6 @@ void QuarnelFrame::MirrorSelection()
 #include <wx/control.h>
 #include <wx/dataobj.h>
 #include <wx/dcscreen.h>
-#include <wx/file.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
