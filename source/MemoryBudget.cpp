@@ -206,9 +206,12 @@ std::uint64_t AvailableOnLinux(const LinuxMemoryFacts& facts)
     TakeSmaller(least, KilobyteField(facts.meminfo, "MemAvailable"));
     if (facts.addressSpaceLimit != 0)
     {
-        // Without the process's size the whole limit is what is known to be left at most.
+        // Without the process's size the whole limit is what is known to be left at most. The address
+        // space grows faster than the memory in use, which the costs above measure: the allocator takes
+        // it in large aligned pieces, and a first load of 1 MiB grew it by 466 MB for 299 MB in use. So
+        // two thirds of the room count.
         const std::optional<std::uint64_t> size = KilobyteField(facts.status, "VmSize");
-        TakeSmaller(least, LeftUnder(facts.addressSpaceLimit, size.value_or(0)));
+        TakeSmaller(least, LeftUnder(facts.addressSpaceLimit, size.value_or(0)) / 3 * 2);
     }
     for (const LinuxMemoryFacts::Cgroup& group : facts.cgroups)
     {

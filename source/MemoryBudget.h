@@ -35,8 +35,9 @@ struct LinuxMemoryFacts
     std::vector<Cgroup> cgroups;
 };
 
-// The smallest of what the facts leave: the free memory (MemAvailable), the address space left under
-// the limit (the limit less VmSize), and each control group's limit less its use. 0 when none is known.
+// The smallest of what the facts leave: the free memory (MemAvailable), two thirds of the address space
+// left under the limit (the limit less VmSize), and each control group's limit less its use. 0 when none
+// is known.
 std::uint64_t AvailableOnLinux(const LinuxMemoryFacts& facts);
 
 // False when `needed` bytes are more than three quarters of `available`, so the rest of the system keeps

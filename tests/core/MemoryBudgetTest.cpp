@@ -129,10 +129,11 @@ TEST(AvailableOnLinux, IsTheLeastOfFreeMemoryAddressSpaceAndControlGroups)
     } cases[] = {
         { "free memory alone", meminfo, status, 0, {}, 8192 * mib },
         { "an address-space limit far above", meminfo, status, std::uint64_t(64) << 30, {}, 8192 * mib },
-        { "an address-space limit of 2500 MB", meminfo, status, 2500000000u, {}, 2500000000u - 600 * mib },
+        { "an address-space limit of 2500 MB", meminfo, status, 2500000000u, {},
+          (2500000000u - 600 * mib) / 3 * 2 },
         { "an address-space limit already reached", meminfo, status, 600 * mib, {}, 1 },
         { "an address-space limit below the size", meminfo, status, 500 * mib, {}, 1 },
-        { "an address-space limit, the size untold", meminfo, "Name:\tx\n", 1000 * mib, {}, 1000 * mib },
+        { "an address-space limit, the size untold", meminfo, "Name:\tx\n", 1200 * mib, {}, 800 * mib },
         { "cgroup v2 without a limit", meminfo, status, 0, { { "max\n", "123456789\n" } }, 8192 * mib },
         { "cgroup v2 with a limit", meminfo, status, 0, { { "2147483648\n", "1073741824\n" } }, 1024 * mib },
         { "cgroup v2 over its limit", meminfo, status, 0, { { "1073741824\n", "1073745920\n" } }, 1 },
@@ -144,9 +145,9 @@ TEST(AvailableOnLinux, IsTheLeastOfFreeMemoryAddressSpaceAndControlGroups)
         { "cgroup v1 with a limit", meminfo, status, 0, { { "3221225472\n", "1073741824\n" } }, 2048 * mib },
         { "all three, the group the least", meminfo, status, 4000 * mib, { { "1572864000\n", "524288000\n" } },
           1000 * mib },
-        { "all three, the address space the least", meminfo, status, 1000 * mib,
+        { "all three, the address space the least", meminfo, status, 1200 * mib,
           { { "1572864000\n", "524288000\n" } }, 400 * mib },
-        { "no free memory told, only a limit", "MemTotal: 100 kB\n", status, 1000 * mib, {}, 400 * mib },
+        { "no free memory told, only a limit", "MemTotal: 100 kB\n", status, 1200 * mib, {}, 400 * mib },
         { "a limit's use untold", meminfo, status, 0, { { "2147483648\n", "" } }, 2048 * mib },
         { "nothing told", "", "", 0, {}, 0 },
         { "unreadable figures", "MemAvailable: lots\n", status, 0, { { "", "" } }, 0 },
@@ -183,8 +184,8 @@ TEST(AvailableMemory, FollowsTheProcessesAddressSpaceLimit)
     ASSERT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
     const std::uint64_t limited = AvailableMemory();
     ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
-    // The process may have grown a little between the two looks at its size.
-    EXPECT_LE(limited, room);
+    // Two thirds of the room count; the process may have grown a little between the two looks at its size.
+    EXPECT_LE(limited, room / 3 * 2);
     EXPECT_GT(limited, room / 2);
     EXPECT_GT(before, room);
 }
