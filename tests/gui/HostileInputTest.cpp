@@ -811,13 +811,15 @@ public:
     }
     ~ForeignClipboardOwner()
     {
-        if (m_pid != 0)
+        if (m_pid == 0)
         {
-            wxProcess::Kill(static_cast<int>(m_pid), wxSIGKILL);
-            DrainEvents(100);
+            delete m_process;
+            return;
         }
-        // wx deletes it once the program has ended.
+        // Let go of first: wx deletes it itself once the program has ended.
         m_process->Detach();
+        wxProcess::Kill(static_cast<int>(m_pid), wxSIGKILL);
+        DrainEvents(100);
     }
     ForeignClipboardOwner(const ForeignClipboardOwner&) = delete;
     ForeignClipboardOwner& operator=(const ForeignClipboardOwner&) = delete;
