@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -25,6 +27,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include "MemoryBudget.h"
 #include "MyApp.h"
 #include "NarrowText.h"
 #include "Platform.h"
@@ -311,6 +314,86 @@ void MeasureTen(const Reference& reference, const wxString& folder, const wxStri
     const double pasteOne = MeasurePaste(reference, 1024 * 1024);
     const double pasteTen = MeasurePaste(reference, 10 * 1024 * 1024);
     PrintGrowth("paste growth", pasteOne, pasteTen);
+}
+
+// The memory a load takes beyond what the process held before it, at its peak. On Linux the peak of the
+// resident memory is reset before the load; on Windows, whose peak cannot be reset, the loads go from
+// small to large, each peak above the last, and the figure is the committed memory the budget is
+// compared with there.
+#ifdef _WIN32
+std::uint64_t MemoryNow()
+{
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                         sizeof(counters));
+    return counters.PrivateUsage;
+}
+
+void ResetMemoryPeak() {}
+
+std::uint64_t MemoryPeak()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.PeakPagefileUsage;
+}
+#else
+std::uint64_t StatusKilobytes(const char* field)
+{
+    // Files in /proc tell no length, so they are read as a stream.
+    std::ifstream file("/proc/self/status");
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t at = text.find(field);
+    return at == std::string::npos ? 0 : std::strtoull(text.c_str() + at + std::strlen(field), nullptr, 10) * 1024;
+}
+
+std::uint64_t MemoryNow()
+{
+    return StatusKilobytes("VmRSS:");
+}
+
+void ResetMemoryPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+std::uint64_t MemoryPeak()
+{
+    return StatusKilobytes("VmHWM:");
+}
+#endif
+
+// The memory budget's estimate for a load in hex mode with line breaks against the memory the load
+// really took at its peak: the budget refuses what it thinks will not fit, so an estimate far above
+// the truth refuses texts that would load, and one below it lets through texts that run out.
+void MeasureBudget(const wxString& folder)
+{
+    for (size_t size : {size_t(1024 * 1024), size_t(10 * 1024 * 1024)})
+    {
+        const wxString source = WriteSource(folder, size, true);
+        const std::string bytes = MakeSource(size, true);
+        QuarnelFrame* frame = NewFrame();
+        Settle(frame);
+        const std::uint64_t estimate =
+            BytesNeededFor(MeasureSourceBytes(bytes.data(), bytes.size(), false, frame->m_table, frame->GetPrefix()));
+        // The benchmark is to measure the load even where the budget would refuse it.
+        AvailableMemoryOverride budget(0);
+        const std::uint64_t before = MemoryNow();
+        ResetMemoryPeak();
+        const Clock::time_point start = Clock::now();
+        SendMenu(frame, ID_LOAD_SOURCE, source);
+        Settle(frame);
+        const double total = Seconds(start);
+        const std::uint64_t peak = MemoryPeak();
+        const double real = peak > before ? static_cast<double>(peak - before) : 0;
+        const double ratio = real > 0 ? static_cast<double>(estimate) / real : 0;
+        const wxString name = wxString::Format(wxS("budget, load %zu MiB lines hex"), size / (1024 * 1024));
+        std::printf("%-40s %10zu %9.3f %9s %9.3f %10s %9s %8.0f  estimate %.0f MB, real %.0f MB (%.2fx): "
+                    "within 20 %%: %s%s\n",
+                    name.utf8_string().c_str(), size, total, "-", total, "-", "-", PeakMegabytes(),
+                    estimate / 1048576.0, real / 1048576.0, ratio, ratio >= 0.8 && ratio <= 1.2 ? "met" : "NOT MET",
+                    frame->m_history.size() == size ? "" : "  (history does not match the file!)");
+    }
 }
 
 void SendKey(QuarnelFrame* frame, int key)
@@ -892,8 +975,8 @@ void MeasureCycle(const wxString& folder, const wxString& table)
 
 int main(int argc, char** argv)
 {
-    // Arguments: the names of the parts to run (reference, load, big, paste, typing, million, cycle, and ten,
-    // which only runs when named); all but ten by default. Without the reference there are no ratios.
+    // Arguments: the names of the parts to run (reference, load, big, paste, typing, million, cycle, and ten
+    // and budget, which only run when named); all but ten by default. Without the reference there are no ratios.
     // They are the benchmark's own: wx sees none.
     std::vector<std::string> parts(argv + 1, argv + argc);
     // The heap the program itself runs with.
@@ -953,6 +1036,9 @@ int main(int argc, char** argv)
         // Not in a run of every part: it takes minutes.
         if (std::find(parts.begin(), parts.end(), "ten") != parts.end())
             MeasureTen(reference, folder, table);
+        // Not in a run of every part either: ten mebibytes, and the peak has to be its own.
+        if (std::find(parts.begin(), parts.end(), "budget") != parts.end())
+            MeasureBudget(folder);
         std::fflush(stdout);
     }
 

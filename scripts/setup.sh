@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake make g++ pkg-config libwxgtk3.2-dev googletest libgtest-dev
           xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
           clang libclang-rt-14-dev desktop-file-utils dpkg-dev libgtk-3-bin
-          libxtst-dev)
+          libxtst-dev libgtk-3-dev)
 
 missing=()
 for p in "${packages[@]}"; do

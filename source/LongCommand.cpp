@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <wx/evtloop.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
@@ -33,6 +34,11 @@ LongCommand::~LongCommand()
 {
     if (m_dialog)
     {
+        // Keys typed while the dialog was up may still wait in the queue, the last step's among them
+        // (on a busy machine, many): taken now, while the command still counts as running, they go
+        // nowhere, as every key typed during it; taken after, they would be converted.
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->YieldFor(wxEVT_CATEGORY_USER_INPUT);
         // The dialog gives the other windows back as it goes.
         m_dialog.reset();
         if (m_focus)

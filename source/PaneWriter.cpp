@@ -659,6 +659,8 @@ bool WriteToPane(wxRichTextCtrl* pane, const wxString& text, const std::function
     // many small batches.
     const size_t paneLength = static_cast<size_t>(std::max(0L, pane->GetLastPosition()));
     size_t at = 0;
+    try
+    {
     while (at < text.length())
     {
         const size_t batch = std::max(kWriteBatchLength, (paneLength + text.length()) / 16);
@@ -684,6 +686,15 @@ bool WriteToPane(wxRichTextCtrl* pane, const wxString& text, const std::function
         at = end;
         if (carryOn && at < text.length() && !carryOn(at))
             break;
+    }
+    }
+    catch (...)
+    {
+        // Memory ran out on the way: the pane stays frozen, unlaid out, for the caller to take the
+        // writing back, as a stopped write leaves it.
+        ForgetParagraphs(pane);
+        pane->EndSuppressUndo();
+        throw;
     }
     ForgetParagraphs(pane);
     KeepObjectsShort(pane, start, pane->GetInsertionPoint());

@@ -11,7 +11,8 @@
 // wxRichTextCtrl::WriteText does, but as one batch: the pane is frozen and keeps no undo record.
 // A long text goes to the control in parts; `carryOn`, when given, is asked after each part but the
 // last with the characters written so far, and false stops the write there (the function then
-// returns false, with those characters in the pane).
+// returns false, with those characters in the pane). An exception from the control or from `carryOn`
+// (memory running out) leaves the pane frozen once more, with what was written so far.
 bool WriteToPane(wxRichTextCtrl* pane, const wxString& text,
                  const std::function<bool(size_t written)>& carryOn = {});
 

@@ -195,3 +195,23 @@ void StartAgainWithHeapOnLargePages()
     unsetenv("GLIBC_TUNABLES");
 #endif
 }
+
+#ifdef __WXMSW__
+ClipboardAnswer AskClipboardOwnerForText(wxString&, int milliseconds)
+{
+    // Text the owner has not yet put on the clipboard is asked of it by a message that Windows waits on
+    // for as long as the owner takes, and a hung owner never answers; an owner that does not even take
+    // an empty message in time is not asked. An owner that answers is left to wx.
+    const HWND owner = GetClipboardOwner();
+    DWORD_PTR result = 0;
+    if (owner && !SendMessageTimeoutW(owner, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                                      static_cast<UINT>(milliseconds), &result))
+        return ClipboardAnswer::NoAnswer;
+    return ClipboardAnswer::NotAsked;
+}
+#elif !defined(__WXGTK__)
+ClipboardAnswer AskClipboardOwnerForText(wxString&, int)
+{
+    return ClipboardAnswer::NotAsked;
+}
+#endif

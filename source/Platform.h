@@ -4,6 +4,21 @@
 #include <wx/icon.h>
 #include <wx/window.h>
 
+// What the owner of the clipboard answered.
+enum class ClipboardAnswer
+{
+    Text,      // its text
+    NoText,    // nothing, or nothing that is text
+    NoAnswer,  // no answer within the time allowed
+    NotAsked,  // not asked here: the toolkit's own clipboard is to be asked
+};
+
+// On X, the clipboard's text asked of the program that owns it, waiting at most `milliseconds` for each
+// of its answers without handling any event meanwhile and without spinning; not asked when the owner is
+// this program itself. On Windows the owner is only asked whether it answers at all, in that time; the
+// text is then the toolkit's to read.
+ClipboardAnswer AskClipboardOwnerForText(wxString& text, int milliseconds);
+
 // True when the mouse pointer rests over `window` or one of its children; keyboard focus plays no part.
 bool IsMouseInWindow(const wxWindow* window);
 

@@ -268,12 +268,16 @@ void QuarnelFrame::MirrorSelection()
 
 // Files and clipboard.
 
+#include <cerrno>
+#include <exception>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 #include <wx/clipbrd.h>
+#include <wx/control.h>
 #include <wx/dataobj.h>
-#include <wx/file.h>
+#include <wx/dcscreen.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -282,6 +286,13 @@ void QuarnelFrame::MirrorSelection()
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#ifdef __WINDOWS__
+#include <wx/msw/wrapwin.h>
+#else
+#include <sys/stat.h>
+#endif
+
+#include "FileAccess.h"
 #include "LongCommand.h"
 #include "MemoryBudget.h"
 #include "PaneWriter.h"
@@ -317,16 +328,33 @@ bool AskForFile(wxWindow* parent, const char* message, const char* wildcard, lon
     return true;
 }
 
-void ShowFileError(const wxString& path)
+// A path as a message box shows it: one too long for the screen loses its middle, so that the box stays
+// within the screen and both the folder's start and the file's name are seen.
+wxString ShownPath(const wxString& path)
 {
-    wxMessageBox(wxS("Что-то не так с файлом \"") + path + wxS("\"!"), wxS("Ошибочка!"), wxOK | wxCENTRE);
+    const int widest = wxGetDisplaySize().x / 2;
+    wxScreenDC dc;
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    if (dc.GetTextExtent(path).x <= widest)
+        return path;
+    return wxControl::Ellipsize(path, dc, wxELLIPSIZE_MIDDLE, widest, wxELLIPSIZE_FLAGS_NONE);
+}
+
+// The file error box, with the reason the system gave on a line of its own when there is one.
+void ShowFileError(const wxString& path, const FileFailure& failure = FileFailure())
+{
+    wxString message = wxS("Что-то не так с файлом \"") + ShownPath(path) + wxS("\"!");
+    const wxString reason = FileFailureText(failure);
+    if (!reason.empty())
+        message += wxS("\n") + reason;
+    wxMessageBox(message, wxS("Ошибочка!"), wxOK | wxCENTRE);
 }
 
 // A table that converts nothing gives no sign of it while typing: the user is told once, at loading,
 // with what most likely went wrong.
 void ShowUselessTable(wxWindow* parent, const wxString& path, const TableReading& reading, bool inverse)
 {
-    wxString message = wxS("Таблица \"") + path + wxS("\" загружена, но ни один символ по ней не переведётся: ");
+    wxString message = wxS("Таблица \"") + ShownPath(path) + wxS("\" загружена, но ни один символ по ней не переведётся: ");
     switch (reading.trouble)
     {
     case TableTrouble::NoEntries:
@@ -355,22 +383,62 @@ void ShowUselessTable(wxWindow* parent, const wxString& path, const TableReading
 // through the program's code page, so names in any script work. Other programs may go on reading and
 // writing the file: that is the default sharing of the Windows runtime and the only kind elsewhere.
 // Line ends are left to the readers, so a table reads the same on every platform.
-bool OpenForReading(std::ifstream& in, const wxString& path)
+bool OpenForReading(std::ifstream& in, const wxString& path, FileFailure* failure = nullptr)
 {
+    FileFailure ignored;
+    FileFailure& why = failure ? *failure : ignored;
+    why = FileFailure();
+    if (path.empty())
+    {
+        why.problem = FileProblem::NotFound;
+        return false;
+    }
     // Only a regular file is read. Linux opens a folder for reading and fails only at the first read;
     // opening a named pipe waits for a writer forever, and a device such as /dev/zero never ends.
-    if (path.empty() || !wxFileName::FileExists(path))
+    if (!wxFileName::FileExists(path))
+    {
+#ifdef __WINDOWS__
+        const DWORD attributes = GetFileAttributesW(path.wc_str());
+        why = attributes == INVALID_FILE_ATTRIBUTES ? FailureOfWindowsError(GetLastError())
+                                                    : FileFailure{FileProblem::NotRegular, 0};
+#else
+        const auto name = path.fn_str();
+        struct stat info;
+        if (!name.data())
+            why.problem = FileProblem::BadName;
+        else if (stat(name.data(), &info) != 0)
+            why = FailureOfErrno(errno);
+        else
+            why.problem = FileProblem::NotRegular;
+#endif
         return false;
+    }
+    errno = 0;
 #ifdef __WINDOWS__
     // The name stays wide all the way to the runtime's wide open, so it needs no code page at all.
     in.open(path.wc_str(), std::ios_base::in | std::ios_base::binary);
 #else
     const auto name = path.fn_str();
     if (!name.data())
+    {
+        why.problem = FileProblem::BadName;
         return false;
+    }
     in.open(name.data(), std::ios_base::in | std::ios_base::binary);
 #endif
-    return in.good();
+    if (!in.good())
+    {
+        why = errno != 0 ? FailureOfErrno(errno) : FileFailure{FileProblem::Unknown, 0};
+        return false;
+    }
+    return true;
+}
+
+// Why a read stopped before the end: the system's reason when it left one.
+FileFailure ReadFailure(int error)
+{
+    const FileFailure failure = FailureOfErrno(error);
+    return error != 0 ? failure : FileFailure{FileProblem::Incomplete, 0};
 }
 
 // The rich-text control turns every CR into a paragraph break, but a CR LF pair written at once into a
@@ -409,6 +477,18 @@ public:
 
     ~PaneWriting()
     {
+        // An allocation that failed on the way takes the writing back as Cancel does; nothing may
+        // leave a destructor, and a pane that cannot be given back is better than none.
+        if (m_open && std::uncaught_exceptions() > 0)
+        {
+            try
+            {
+                TakeBack();
+            }
+            catch (...)
+            {
+            }
+        }
         for (wxRichTextObject* paragraph : m_paragraphs)
             paragraph->Dereference();
     }
@@ -420,14 +500,26 @@ public:
     // for TakeBack so that the text half written is never laid out.
     bool Write(const wxString& text, const std::function<bool(size_t written)>& carryOn)
     {
-        const bool whole = WriteToPane(m_pane, text, [&](size_t written) {
-            m_written = written;
-            if (carryOn(written))
-                return true;
-            m_pane->Freeze();
-            m_frozen = true;
-            return false;
-        });
+        const long lengthBefore = m_pane->GetLastPosition();
+        bool whole = false;
+        try
+        {
+            whole = WriteToPane(m_pane, text, [&](size_t written) {
+                m_written = written;
+                if (carryOn(written))
+                    return true;
+                m_pane->Freeze();
+                m_frozen = true;
+                return false;
+            });
+        }
+        catch (...)
+        {
+            // A big write leaves the pane frozen; the pane tells what went in before the failure.
+            m_frozen = m_frozen || m_pane->IsFrozen();
+            m_written = static_cast<size_t>(std::max(0L, m_pane->GetLastPosition() - lengthBefore));
+            throw;
+        }
         if (whole)
             m_written = text.length();
         return whole;
@@ -437,6 +529,7 @@ public:
     // so); it is thawed, laid out and shown here.
     void TakeBack()
     {
+        m_open = false;
         if (!m_frozen)
             m_pane->Freeze();
         m_frozen = false;
@@ -468,6 +561,7 @@ public:
     // Everything was written: the pane's earlier paragraphs are let go at once.
     void Done()
     {
+        m_open = false;
         m_emptied = false;
         m_written = 0;
         for (wxRichTextObject* paragraph : m_paragraphs)
@@ -489,6 +583,37 @@ private:
     long m_start = 0;
     size_t m_written = 0;
     bool m_frozen = false;  // by a stopped Write, until TakeBack
+    bool m_open = true;     // until TakeBack or Done
+};
+
+// The history's entries after `before` go again unless the command is done, when an allocation fails
+// on the way; a history that was empty gives back the room it took as well.
+class HistoryTakeBack
+{
+public:
+    explicit HistoryTakeBack(std::vector<wxString>& history) : m_history(history), m_before(history.size()) {}
+    ~HistoryTakeBack()
+    {
+        if (m_open && std::uncaught_exceptions() > 0)
+            TakeBack();
+    }
+    HistoryTakeBack(const HistoryTakeBack&) = delete;
+    HistoryTakeBack& operator=(const HistoryTakeBack&) = delete;
+
+    void TakeBack()
+    {
+        m_open = false;
+        if (m_before == 0)
+            std::vector<wxString>().swap(m_history);
+        else
+            m_history.resize(m_before);
+    }
+    void Done() { m_open = false; }
+
+private:
+    std::vector<wxString>& m_history;
+    size_t m_before;
+    bool m_open = true;
 };
 
 // Puts a whole converted text in place as if each character had been converted on its own: echoes into
@@ -504,7 +629,6 @@ bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool emp
     // long and lets no question through; the progress counts it so.
     const size_t echoDone = 4 * converted.echo.length();
     const size_t total = echoDone + 4 * converted.output.length();
-    const size_t historyBefore = frame.m_history.size();
 
     // Each pane's first part takes a while: the dialog may have to show before it.
     if (!command.Step(0, total))
@@ -522,6 +646,7 @@ bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool emp
         return false;
     }
 
+    HistoryTakeBack history(frame.m_history);
     // wxString has no moving constructor, so the chunks are swapped into place rather than copied.
     if (frame.m_history.empty())
     {
@@ -541,16 +666,14 @@ bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool emp
     if (!rightWritten || !command.Step(total, total))
     {
         right.TakeBack();
-        // The entries before the command's are untouched by it; a history that was empty gives back
-        // the room it took as well.
-        if (historyBefore == 0)
-            std::vector<wxString>().swap(frame.m_history);
-        else
-            frame.m_history.resize(historyBefore);
+        // The entries before the command's are untouched by it.
+        history.TakeBack();
         left.TakeBack();
         return false;
     }
     wxString().swap(converted.output);
+    right.Done();
+    history.Done();
     left.Done();
     return true;
 }
@@ -590,49 +713,9 @@ void ShowUnsavableCharacter(const wxString& text, size_t index, const wxString& 
     }
     wxString message = wxS("В переводе есть символ «") + shown + wxS("» (") + wxString::Format(wxS("U+%04lX"), code)
                        + wxS(", позиция ") + wxString::Format(wxS("%lu"), static_cast<unsigned long>(index + 1))
-                       + wxS("), которого нет в кодировке Windows-1251.\nНичего не сохранено: файл \"") + path
+                       + wxS("), которого нет в кодировке Windows-1251.\nНичего не сохранено: файл \"") + ShownPath(path)
                        + wxS("\" не тронут.");
     wxMessageBox(message, wxS("Ошибочка!"), wxOK | wxCENTRE | wxICON_ERROR);
-}
-
-// Replaces the file at `path` by `bytes`, or leaves it exactly as it was. The bytes go to a temporary file
-// beside it that takes its place only once every byte is written and flushed to disk; stopped by
-// `steps`, it leaves the file as it was too.
-bool ReplaceFileContents(const wxString& path, const std::string& bytes, const WorkSteps& steps)
-{
-    // wx reports file errors through its log, which would pop up boxes of its own after ours.
-    wxLogNull quiet;
-    if (path.empty() || wxDirExists(path))
-        return false;
-    if (wxFileName::Exists(path, wxFILE_EXISTS_ANY))
-    {
-        // Only a regular file may be replaced: the temporary file would take the place of a device or a
-        // pipe. And since replacing needs only the folder's rights, a file the user may not write
-        // has to be refused here.
-        // Windows keeps a read-only file from being written by an attribute, which its rights check
-        // does not look at; the runtime's access test does.
-        if (!wxFileName::FileExists(path) || !wxFileName::IsFileWritable(path)
-            || !wxFile::Access(path, wxFile::write))
-            return false;
-    }
-    wxTempFile file;
-    if (!file.Open(path))
-        return false;
-    // On failure, or when the steps stop the writing, the temporary file is removed when `file` goes out
-    // of scope.
-    const auto write = [&](size_t from, size_t to) { return file.Write(bytes.data() + from, to - from); };
-    if (!steps.Run(bytes.size(), write))
-        return false;
-    if (!file.Flush())
-        return false;
-    if (file.Commit())
-        return true;
-    // An old file that could not be removed (on Windows, another program holding it open is enough) is
-    // still there, whole, and the temporary file goes. Once the old file is gone the temporary file holds
-    // the only copy of the text, so it stays.
-    if (wxFileName::Exists(path, wxFILE_EXISTS_ANY))
-        file.Discard();
-    return false;
 }
 
 // The length of a file as its folder tells it, or 0 when it cannot be told. The open stream is left
@@ -659,15 +742,47 @@ wxString MemoryRefusal(const ConversionSize& size, const wxString& what, const w
            + megabytes(available) + wxS(" МБ.\n") + notDone;
 }
 
+// What the user is told when the memory ran out all the same, once everything was given back: what the
+// command needed by its estimate and what there is now.
+wxString OutOfMemoryMessage(std::uint64_t needed, const wxString& notDone)
+{
+    const auto megabytes = [](std::uint64_t bytes) {
+        return wxString::Format(wxS("%llu"), static_cast<unsigned long long>((bytes + (1 << 20) - 1) >> 20));
+    };
+    wxString message = wxS("Не хватило памяти: для этого нужно около ") + megabytes(needed) + wxS(" МБ");
+    const std::uint64_t available = AvailableMemory();
+    if (available != 0)
+        message += wxS(", а программе доступно около ") + megabytes(available) + wxS(" МБ");
+    return message + wxS(".\n") + notDone + wxS(" Всё осталось как было.");
+}
+
 // Shown once the busy pointer has gone, as the box wants the ordinary one.
 void ShowMemoryRefusal(const wxString& message)
 {
     wxMessageBox(message, wxS("Ошибочка!"), wxOK | wxCENTRE | wxICON_ERROR);
 }
 
-// Gets the clipboard's text; false when the clipboard cannot be opened or holds no text.
-bool ReadClipboardText(wxString& text)
+// How long a paste waits for the clipboard's owner to answer, each time it asks.
+constexpr int kClipboardPatience = 3000;
+
+// Gets the clipboard's text; false when the clipboard cannot be opened or holds no text, or when its
+// owner did not answer in time (`silent` then tells so).
+bool ReadClipboardText(wxString& text, bool& silent)
 {
+    silent = false;
+    switch (AskClipboardOwnerForText(text, kClipboardPatience))
+    {
+    case ClipboardAnswer::Text:
+        text.Replace(wxS("\r\n"), wxS("\n"));
+        return true;
+    case ClipboardAnswer::NoText:
+        return false;
+    case ClipboardAnswer::NoAnswer:
+        silent = true;
+        return false;
+    case ClipboardAnswer::NotAsked:
+        break;
+    }
     wxLogNull quiet;
     wxClipboardLocker clipboard;
     if (!clipboard)
@@ -691,22 +806,25 @@ void QuarnelFrame::OnLoadTable(wxCommandEvent&)
     if (!AskForFile(this, kTableMessage, kTableWildcard, wxFD_OPEN, path))
         return;
     std::ifstream in;
-    const bool opened = OpenForReading(in, path);
+    FileFailure failure;
+    const bool opened = OpenForReading(in, path, &failure);
     // Entries never carry over from one table to the next, not even when the new one cannot be read.
     m_table.clear();
     if (!opened)
     {
         SetTitle(m_programTitle);
-        ShowFileError(path);
+        ShowFileError(path, failure);
         return;
     }
     const bool inverse = m_inverseCheck->GetValue();
+    errno = 0;
     const TableReading reading = ReadTableFile(in, m_separator, inverse, m_table);
+    const int readError = errno;
     // A read error ends the file where it happened: what was read before it is the table.
     m_tableLoaded = true;
     SetTitle(m_programTitle + wxS(" — ") + wxFileName(path).GetFullName());
     if (!reading.complete)
-        ShowFileError(path);
+        ShowFileError(path, ReadFailure(readError));
     else if (reading.trouble != TableTrouble::Works)
         ShowUselessTable(this, path, reading, inverse);
 }
@@ -717,14 +835,15 @@ void QuarnelFrame::OnLoadSource(wxCommandEvent&)
     if (!AskForFile(this, kSourceMessage, kSourceWildcard, wxFD_OPEN, path))
         return;
     std::ifstream in;
-    if (!OpenForReading(in, path))
+    FileFailure failure;
+    if (!OpenForReading(in, path, &failure))
     {
-        ShowFileError(path);
+        ShowFileError(path, failure);
         return;
     }
     // A file too big for the memory is refused before it is read, where every byte costs an entry, and
     // again once its conversion is measured, as a long code can make a small file huge.
-    const wxString tooBig = wxS("Файл \"") + path + wxS("\"");
+    const wxString tooBig = wxS("Файл \"") + ShownPath(path) + wxS("\"");
     const wxString notLoaded = wxS("Ничего не загружено.");
     ConversionSize fileSize;
     fileSize.entries = LengthOf(path);
@@ -735,18 +854,26 @@ void QuarnelFrame::OnLoadSource(wxCommandEvent&)
         return;
     }
     bool complete = true;
+    std::uint64_t needed = BytesNeededFor(fileSize);
+    // Memory that runs out all the same, in the conversion or in the panes, takes everything back as
+    // Cancel does; the box comes once the command's memory is given back.
+    try
     {
         LongCommand command(*this, wxS("Загрузка исходного текста"));
         command.BeginPart(wxS("Чтение файла..."), 0, 5);
         if (!command.Step(0, 1))
             return;
         std::string bytes;
+        errno = 0;
         complete = ReadAllBytes(in, bytes);
+        if (!complete)
+            failure = ReadFailure(errno);
         in.close();
         // Nothing can edit the prefix field while this handler runs, so one read serves every byte.
         const wxString prefix = GetPrefix();
-        refusal = MemoryRefusal(MeasureSourceBytes(bytes.data(), bytes.size(), m_tableLoaded, m_table, prefix),
-                                tooBig, notLoaded);
+        const ConversionSize measured = MeasureSourceBytes(bytes.data(), bytes.size(), m_tableLoaded, m_table, prefix);
+        needed = BytesNeededFor(measured);
+        refusal = MemoryRefusal(measured, tooBig, notLoaded);
         if (refusal.empty())
         {
             command.BeginPart(wxS("Перевод символов..."), 5, 20);
@@ -760,10 +887,14 @@ void QuarnelFrame::OnLoadSource(wxCommandEvent&)
                 return;
         }
     }
+    catch (const std::bad_alloc&)
+    {
+        refusal = OutOfMemoryMessage(needed, notLoaded);
+    }
     if (!refusal.empty())
         ShowMemoryRefusal(refusal);
     else if (!complete)
-        ShowFileError(path);
+        ShowFileError(path, failure);
 }
 
 void QuarnelFrame::OnSaveTranslation(wxCommandEvent&)
@@ -776,6 +907,12 @@ void QuarnelFrame::OnSaveTranslation(wxCommandEvent&)
     std::string narrow;
     size_t badIndex = 0;
     bool narrowed = false, saved = false;
+    bool outOfMemory = false;
+    FileFailure failure;
+    // The text is held wide, narrowed and with its line ends at once.
+    const std::uint64_t needed =
+        static_cast<std::uint64_t>(std::max(0L, m_transText->GetLastPosition())) * (sizeof(wxChar) + 3);
+    try
     {
         LongCommand command(*this, wxS("Сохранение перевода"));
         command.BeginPart(wxS("Чтение перевода..."), 0, 10);
@@ -792,33 +929,54 @@ void QuarnelFrame::OnSaveTranslation(wxCommandEvent&)
         {
             command.BeginPart(wxS("Запись в файл..."), 40, 100);
             const std::string bytes = WithLineEnds(narrow);
-            saved = ReplaceFileContents(path, bytes, command.Steps(bytes.size()));
+            saved = ReplaceFileContents(path, bytes, command.Steps(bytes.size()), &failure);
             // A cancelled save leaves the old file as it was, and no temporary file beside it.
             if (command.Cancelled())
                 return;
         }
     }
-    if (!narrowed)
+    catch (const std::bad_alloc&)
+    {
+        // The temporary file went with the writing; the old file is as it was.
+        outOfMemory = true;
+    }
+    if (outOfMemory)
+        ShowMemoryRefusal(OutOfMemoryMessage(needed, wxS("Ничего не сохранено.")));
+    else if (!narrowed)
         ShowUnsavableCharacter(text, badIndex, path);
     else if (!saved)
-        ShowFileError(path);
+        ShowFileError(path, failure);
 }
 
 void QuarnelFrame::OnPaste(wxCommandEvent&)
 {
     wxString text;
-    if (!ReadClipboardText(text))
-        return;
     wxString refusal;
+    std::uint64_t needed = 0;
+    try
     {
+        bool silent = false;
+        if (!ReadClipboardText(text, silent))
+        {
+            if (silent)
+                wxMessageBox(wxString::Format(wxS("Буфер обмена не ответил: программа, которой принадлежит его "
+                                                  "содержимое, не отдала текст за %d с.\nНичего не вставлено."),
+                                              kClipboardPatience / 1000),
+                             wxS("Ошибочка!"), wxOK | wxCENTRE | wxICON_ERROR);
+            return;
+        }
+        ConversionSize length;
+        length.entries = text.length();
+        needed = BytesNeededFor(length);
         LongCommand command(*this, wxS("Вставка текста"));
         command.BeginPart(wxS("Перевод символов..."), 0, 20);
         if (!command.Step(0, text.length()))
             return;
         // Nothing can edit the prefix field while this handler runs, so one read serves every character.
         const wxString prefix = GetPrefix();
-        refusal = MemoryRefusal(MeasurePastedText(text, m_tableLoaded, m_table, prefix),
-                                wxS("Текст в буфере обмена"), wxS("Ничего не вставлено."));
+        const ConversionSize measured = MeasurePastedText(text, m_tableLoaded, m_table, prefix);
+        needed = BytesNeededFor(measured);
+        refusal = MemoryRefusal(measured, wxS("Текст в буфере обмена"), wxS("Ничего не вставлено."));
         if (refusal.empty())
         {
             ConvertedText converted;
@@ -828,6 +986,11 @@ void QuarnelFrame::OnPaste(wxCommandEvent&)
             if (!PutConvertedInPlace(*this, converted, false, command))
                 return;
         }
+    }
+    catch (const std::bad_alloc&)
+    {
+        wxString().swap(text);
+        refusal = OutOfMemoryMessage(needed, wxS("Ничего не вставлено."));
     }
     if (!refusal.empty())
         ShowMemoryRefusal(refusal);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <ios>
+#include <new>
 #include <sstream>
 #include <utility>
 
@@ -431,6 +432,11 @@ bool ReadAllBytes(std::istream& in, std::string& bytes)
                 bytes.push_back(Traits::to_char_type(buffer->sbumpc()));
             }
         }
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Not a read error: the text does not fit, and the command that reads it is to be taken back.
+        throw;
     }
     catch (...)
     {

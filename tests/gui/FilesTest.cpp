@@ -22,6 +22,7 @@
 #include <wx/bitmap.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/dcscreen.h>
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -29,6 +30,7 @@
 #include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/richtext/richtextctrl.h>
+#include <wx/settings.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -446,9 +448,10 @@ TEST_F(FilesTest, TableThatCannotBeOpenedEmptiesTheTableAndKeepsTheMode)
         const char* name;
         wxString path;
         std::function<void()> then;
+        FileProblem reason;
     } cases[] = {
-        {"file removed after it was chosen", gone, [&] { wxRemoveFile(gone); }},
-        {"a folder", m_dir, [] {}},
+        {"file removed after it was chosen", gone, [&] { wxRemoveFile(gone); }, FileProblem::NotFound},
+        {"a folder", m_dir, [] {}, FileProblem::NotRegular},
     };
     for (const bool loadedBefore : {false, true})
     {
@@ -460,7 +463,7 @@ TEST_F(FilesTest, TableThatCannotBeOpenedEmptiesTheTableAndKeepsTheMode)
             if (loadedBefore)
                 LoadTable(good, false);
             MakeFile("удалена.tbl", "41=A\n");
-            ExpectFileError(ID_LOAD_TABLE, c.path, c.then);
+            ExpectFileError(ID_LOAD_TABLE, c.path, c.reason, c.then);
             EXPECT_TRUE(m_frame->m_table.empty());
             EXPECT_EQ(m_frame->m_tableLoaded, loadedBefore);
         }
@@ -473,7 +476,7 @@ TEST_F(FilesTest, ReadErrorInATableEndsTheFileThere)
     // The process's own memory opens but cannot be read at offset 0.
     const wxString path = wxS("/proc/self/mem");
     m_frame->m_table = {{"old", "entry"}};
-    ExpectFileError(ID_LOAD_TABLE, path);
+    ExpectFileError(ID_LOAD_TABLE, path, FileProblem::DeviceError);
     EXPECT_TRUE(m_frame->m_table.empty());
     EXPECT_TRUE(m_frame->m_tableLoaded);
 }
@@ -568,12 +571,12 @@ TEST_F(FilesTest, SourceThatCannotBeOpenedChangesNothing)
     {
         SCOPED_TRACE("file removed after it was chosen");
         const wxString gone = MakeFile("удалён.txt", "xyz");
-        ExpectFileError(ID_LOAD_SOURCE, gone, [&] { wxRemoveFile(gone); });
+        ExpectFileError(ID_LOAD_SOURCE, gone, FileProblem::NotFound, [&] { wxRemoveFile(gone); });
         ExpectSameOutcome(Now(), before);
     }
     {
         SCOPED_TRACE("a folder");
-        ExpectFileError(ID_LOAD_SOURCE, m_dir);
+        ExpectFileError(ID_LOAD_SOURCE, m_dir, FileProblem::NotRegular);
         ExpectSameOutcome(Now(), before);
     }
 }
@@ -584,7 +587,7 @@ TEST_F(FilesTest, ReadErrorInASourceKeepsWhatWasRead)
     SetClipboard(new wxTextDataObject(wxS("ab")));
     Paste();
     // Opens, then fails on the first read: nothing was read, so the left pane is left empty.
-    ExpectFileError(ID_LOAD_SOURCE, wxS("/proc/self/mem"));
+    ExpectFileError(ID_LOAD_SOURCE, wxS("/proc/self/mem"), FileProblem::DeviceError);
     EXPECT_TRUE(m_frame->m_origText->IsEmpty());
     EXPECT_EQ(U8(m_frame->m_transText->GetValue()), "0x610x62");
     EXPECT_EQ(m_frame->m_history.size(), 2u);
@@ -712,6 +715,64 @@ TEST_F(FilesTest, SaveWritesThePaneInTheCodePageWithOneLineEnd)
     EXPECT_EQ(ReadBytes(fresh), "0x41\xF0" + eol + eol + eol);
 }
 
+// A name as long as the file system takes (255 bytes on Linux, 255 characters on Windows) saves, new
+// and over an old file, with nothing left beside it; and the box of such a path that cannot be saved
+// keeps within the screen, the path shortened in its middle, its start and its name still shown.
+TEST_F(FilesTest, SaveToTheLongestNameAndItsBoxFitTheScreen)
+{
+#ifdef __WINDOWS__
+    const std::string eol = "\r\n";
+    // Characters: Windows counts a name in UTF-16 units. Latin ones, so that the name also fits the
+    // 255 bytes of the Linux file system that Wine keeps it on.
+    const wxString longest = wxString(wxS('p'), 251) + wxS(".txt");
+#else
+    const std::string eol = "\n";
+    // Bytes: two to a Cyrillic letter in UTF-8.
+    const wxString longest = wxString(wxS('п'), 125) + wxS("x.txt");
+    ASSERT_EQ(longest.utf8_string().size(), 255u);
+#endif
+    const wxString target = m_dir + wxFILE_SEP_PATH + longest;
+    WriteToPane(m_frame->m_transText, wxS("0x410x42"));
+    {
+        SCOPED_TRACE("a new file");
+        Save(target);
+        EXPECT_EQ(ReadBytes(target), "0x410x42" + eol);
+        EXPECT_EQ(FilesIn(m_dir).size(), 1u);
+    }
+    {
+        SCOPED_TRACE("over an old file");
+        WriteBytes(target, "old\n");
+        WriteToPane(m_frame->m_transText, wxS("0x43"));
+        Save(target);
+        EXPECT_EQ(ReadBytes(target), "0x410x420x43" + eol);
+        EXPECT_EQ(FilesIn(m_dir).size(), 1u);
+    }
+    {
+        SCOPED_TRACE("the box of a long path that cannot be saved");
+        // A folder of the longest name that is gone once the dialog has taken the path.
+        const wxString folder = m_dir + wxFILE_SEP_PATH + wxString(wxS('d'), 200);
+        ASSERT_TRUE(wxMkdir(folder));
+        const wxString path = folder + wxFILE_SEP_PATH + longest;
+        wxString message;
+        wxTEST_DIALOG(SendMenu(ID_SAVE_TRANSLATION), ExpectFileDialogThen(path, [&] { wxRmdir(folder); }),
+                      ExpectMessageBox(&message));
+        FileFailure gone;
+        gone.problem = FileProblem::NotFound;
+        const wxString start = wxS("Что-то не так с файлом \"") + m_dir.Left(16);
+        EXPECT_TRUE(message.StartsWith(start)) << U8(message);
+        EXPECT_TRUE(message.EndsWith(longest.Right(8) + wxS("\"!\n") + FileFailureText(gone))) << U8(message);
+        EXPECT_NE(message.Find(wxS("...")), wxNOT_FOUND) << U8(message);
+        wxScreenDC dc;
+        dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+        for (const wxString& line : wxSplit(message, wxS('\n'), 0))
+        {
+            SCOPED_TRACE(U8(line));
+            EXPECT_LE(dc.GetTextExtent(line).x, wxGetDisplaySize().x * 2 / 3);
+        }
+        EXPECT_EQ(FilesIn(m_dir).size(), 1u);
+    }
+}
+
 TEST_F(FilesTest, SaveThatCannotWriteLeavesEveryFileAsItWas)
 {
     const std::string old = "old contents\n";
@@ -726,10 +787,12 @@ TEST_F(FilesTest, SaveThatCannotWriteLeavesEveryFileAsItWas)
         wxString path;
         std::function<void()> then;
         size_t filesLeft;
+        FileProblem reason;
     } cases[] = {
-        {"folder that does not exist", inFolder, [&] { wxRmdir(folder); }, 1},
-        {"a folder chosen as the file", m_dir, [] {}, 2},
-        {"a path below a regular file", inFolder, [&] { wxRmdir(folder); WriteBytes(folder, old); }, 2},
+        {"folder that does not exist", inFolder, [&] { wxRmdir(folder); }, 1, FileProblem::NotFound},
+        {"a folder chosen as the file", m_dir, [] {}, 2, FileProblem::NotRegular},
+        {"a path below a regular file", inFolder, [&] { wxRmdir(folder); WriteBytes(folder, old); }, 2,
+         FileProblem::NotFound},
     };
     for (const auto& c : cases)
     {
@@ -742,7 +805,7 @@ TEST_F(FilesTest, SaveThatCannotWriteLeavesEveryFileAsItWas)
         {
             ASSERT_TRUE(wxMkdir(folder));
         }
-        ExpectFileError(ID_SAVE_TRANSLATION, c.path, c.then);
+        ExpectFileError(ID_SAVE_TRANSLATION, c.path, c.reason, c.then);
         EXPECT_EQ(ReadBytes(target), old);
         EXPECT_EQ(FilesIn(m_dir).size(), c.filesLeft);
         if (wxFileExists(folder))
@@ -763,7 +826,7 @@ TEST_F(FilesTest, SaveThatFailsWhileWritingKeepsTheOldFile)
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     // Past the limit a write fails with EFBIG instead of killing the process.
     const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    ExpectFileError(ID_SAVE_TRANSLATION, target, [&] {
+    ExpectFileError(ID_SAVE_TRANSLATION, target, FileProblem::TooBig, [&] {
         // From here until the handler is done, no file may grow past 1000 bytes.
         rlimit small = saved;
         small.rlim_cur = 1000;
@@ -788,14 +851,14 @@ TEST_F(FilesTest, SaveWithoutWriteRightsKeepsTheOldFile)
     chmod(readOnly.fn_str(), 0444);
     {
         SCOPED_TRACE("read-only file");
-        ExpectFileError(ID_SAVE_TRANSLATION, readOnly);
+        ExpectFileError(ID_SAVE_TRANSLATION, readOnly, FileProblem::NoRight);
         EXPECT_EQ(ReadBytes(readOnly), old);
     }
     chmod(m_dir.fn_str(), 0555);
     for (const wxString& path : {writable, InDir("новый.txt")})
     {
         SCOPED_TRACE(U8(path) + " in a folder without write rights");
-        ExpectFileError(ID_SAVE_TRANSLATION, path);
+        ExpectFileError(ID_SAVE_TRANSLATION, path, FileProblem::NoRight);
         EXPECT_EQ(ReadBytes(writable), old);
         EXPECT_FALSE(wxFileExists(InDir("новый.txt")));
     }
@@ -812,7 +875,7 @@ TEST_F(FilesTest, SaveOverAReadOnlyOrBusyFileKeepsIt)
         SCOPED_TRACE("read-only file");
         const wxString readOnly = MakeFile("только чтение.txt", old);
         ASSERT_TRUE(::SetFileAttributesW(readOnly.wc_str(), FILE_ATTRIBUTE_READONLY));
-        ExpectFileError(ID_SAVE_TRANSLATION, readOnly);
+        ExpectFileError(ID_SAVE_TRANSLATION, readOnly, FileProblem::ReadOnlyFile);
         EXPECT_EQ(ReadBytes(readOnly), old);
         EXPECT_EQ(FilesIn(m_dir).size(), 1u);
         // The folder has to be removable afterwards.
@@ -827,7 +890,7 @@ TEST_F(FilesTest, SaveOverAReadOnlyOrBusyFileKeepsIt)
                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                             FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-        ExpectFileError(ID_SAVE_TRANSLATION, busy);
+        ExpectFileError(ID_SAVE_TRANSLATION, busy, FileProblem::InUse);
         ::CloseHandle(handle);
         EXPECT_EQ(ReadBytes(busy), old);
         EXPECT_EQ(FilesIn(m_dir).size(), 1u);

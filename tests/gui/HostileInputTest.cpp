@@ -29,12 +29,17 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/process.h>
+#include <wx/stdpaths.h>
+#include <wx/stopwatch.h>
+#include <wx/stream.h>
 
 #include "MemoryBudget.h"
 #include "NarrowText.h"
@@ -414,7 +419,8 @@ TEST_F(HostileInputTest, FileThatChangesBetweenTheDialogAndTheRead)
         }
         else
         {
-            ExpectFileError(c.command, path, change);
+            ExpectFileError(c.command, path,
+                            c.change == Change::Vanishes ? FileProblem::NotFound : FileProblem::NotRegular, change);
         }
 
         const bool failed = c.change != Change::ReplacedByAFile;
@@ -480,7 +486,7 @@ TEST_F(HostileInputTest, WhatIsNoFileIsRefusedAtOnce)
             const wxString left = m_frame->m_origText->GetValue();
             const wxString right = m_frame->m_transText->GetValue();
 
-            ExpectFileError(command, path);
+            ExpectFileError(command, path, FileProblem::NotRegular);
 
             EXPECT_FALSE(m_frame->m_tableLoaded);
             EXPECT_EQ(m_frame->m_table.empty(), command == ID_LOAD_TABLE);
@@ -566,7 +572,7 @@ TEST_F(HostileInputTest, FilesTheUserMayNotReadOrWrite)
                       }),
                       ExpectMessageBox(&message));
         nobody.reset();
-        EXPECT_EQ(U8(message), U8(FileErrorText(c.path)));
+        EXPECT_EQ(U8(message), U8(FileErrorText(c.path, FileProblem::NoRight)));
 
         EXPECT_FALSE(m_frame->m_tableLoaded);
         EXPECT_EQ(m_frame->m_table.empty(), c.command == ID_LOAD_TABLE);
@@ -618,7 +624,7 @@ TEST_F(HostileInputTest, SaveOnAFullFileSystemKeepsTheOldFile)
 
     // About 40 KB of translation, far more than is left.
     LoadSource(MakeFile(wxS("ten-kilobytes.txt"), std::string(10 * 1024, 'a')));
-    ExpectFileError(ID_SAVE_TRANSLATION, target);
+    ExpectFileError(ID_SAVE_TRANSLATION, target, FileProblem::NoSpace);
     EXPECT_TRUE(SameText(ReadBytes(target), old));
     EXPECT_EQ(EverythingIn(small), before);
 
@@ -774,6 +780,182 @@ TEST_F(HostileInputTest, SourceOfFiftyMegabytesOfRandomBytes)
     }
     ExpectStillUsable();
 }
+
+#ifdef TABLOOM_CLIPBOARD_OWNER
+namespace
+{
+// Another program that owns the clipboard while this lives (see its source for the arguments).
+class ForeignClipboardOwner
+{
+public:
+    explicit ForeignClipboardOwner(const wxString& arguments)
+    {
+        const wxString program = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath()
+                                 + wxFILE_SEP_PATH + wxS(TABLOOM_CLIPBOARD_OWNER);
+        m_process = new wxProcess();
+        m_process->Redirect();
+        m_pid = wxExecute(wxS("\"") + program + wxS("\" ") + arguments, wxEXEC_ASYNC, m_process);
+        if (m_pid == 0)
+            return;
+        wxString line;
+        wxStopWatch watch;
+        while (watch.Time() < 15000 && !line.EndsWith(wxS("\n")))
+        {
+            wxInputStream* out = m_process->GetInputStream();
+            while (out && m_process->IsInputAvailable() && !line.EndsWith(wxS("\n")))
+                line += static_cast<char>(out->GetC());
+            wxYield();
+            wxMilliSleep(10);
+        }
+        m_ready = line.StartsWith(wxS("ready "));
+    }
+    ~ForeignClipboardOwner()
+    {
+        if (m_pid == 0)
+        {
+            delete m_process;
+            return;
+        }
+        // Let go of first: wx deletes it itself once the program has ended.
+        m_process->Detach();
+        wxProcess::Kill(static_cast<int>(m_pid), wxSIGKILL);
+        DrainEvents(100);
+    }
+    ForeignClipboardOwner(const ForeignClipboardOwner&) = delete;
+    ForeignClipboardOwner& operator=(const ForeignClipboardOwner&) = delete;
+
+    bool Ready() const { return m_ready; }
+
+private:
+    wxProcess* m_process = nullptr;
+    long m_pid = 0;
+    bool m_ready = false;
+};
+
+double ProcessorSeconds()
+{
+#ifdef __WINDOWS__
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto seconds = [](const FILETIME& t) {
+        return ((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+#else
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+#endif
+}
+}
+
+// Another program owns the clipboard: its text pastes as any other. One that never answers costs the
+// paste a few seconds at most, with the processor idle meanwhile (wxGTK's own wait spun a core for a
+// minute and a half; Windows waits for as long as the owner hangs), and a box says that the clipboard
+// did not answer; nothing changes.
+TEST_F(HostileInputTest, ClipboardOwnedByAnotherProgram)
+{
+    LoadSource(MakeFile(wxS("before.txt"), "AB"));
+    {
+        SCOPED_TRACE("an owner that answers");
+        ForeignClipboardOwner owner(wxS("text \"Ёж, abc\""));
+        ASSERT_TRUE(owner.Ready());
+        SendMenu(ID_PASTE);
+        EXPECT_EQ(U8(m_frame->m_origText->GetValue()), "ABЁж, abc");
+        EXPECT_EQ(m_frame->m_history.size(), 2u + 7u);
+    }
+    {
+        SCOPED_TRACE("an owner that never answers");
+        ForeignClipboardOwner owner(wxS("silent"));
+        ASSERT_TRUE(owner.Ready());
+        const wxString left = m_frame->m_origText->GetValue();
+        const wxString right = m_frame->m_transText->GetValue();
+        const std::vector<wxString> history = m_frame->m_history;
+        const double processor = ProcessorSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        wxString message;
+        wxString caption;
+        wxTEST_DIALOG(SendMenu(ID_PASTE), ExpectMessageBox(&message, &caption));
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double used = ProcessorSeconds() - processor;
+        EXPECT_EQ(U8(message), "Буфер обмена не ответил: программа, которой принадлежит его содержимое, не отдала "
+                               "текст за 3 с.\nНичего не вставлено.");
+        EXPECT_EQ(U8(caption), "Ошибочка!");
+        EXPECT_GE(waited, 2.5);
+        EXPECT_LT(waited, 10.0);
+        EXPECT_LT(used, waited / 4) << "the wait kept the processor busy";
+        EXPECT_EQ(U8(m_frame->m_origText->GetValue()), U8(left));
+        EXPECT_EQ(U8(m_frame->m_transText->GetValue()), U8(right));
+        EXPECT_EQ(m_frame->m_history, history);
+    }
+    ExpectStillUsable();
+}
+#endif
+
+#if defined(__linux__) && !defined(TABLOOM_SANITIZED_BUILD)
+// The process's own address space held low, as `prlimit --as` or a ulimit holds it, and the budget told
+// of memory enough, so that the allocations themselves fail: in the conversion (a long source) or in the
+// panes (a shorter one). The load is taken back, the box says so, and the earlier text, history and
+// table are as they were. (The sanitizer's allocator ends the program on a failed allocation instead.)
+TEST_F(HostileInputTest, LoadThatRunsOutOfAddressSpaceIsTakenBack)
+{
+    LoadTable(MakeFile(wxS("table.tbl"), "41=A\r\n42=B\r\n"), false);
+    const CharTable table = m_frame->m_table;
+    const std::uint64_t mib = std::uint64_t(1) << 20;
+    const struct
+    {
+        const char* name;
+        size_t bytes;
+        std::uint64_t room;
+    } cases[] = {
+        { "a source whose conversion does not fit", 24 << 20, 600 * mib },
+        { "a source whose panes do not fit", 3 << 20, 600 * mib },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Clear();
+        LoadSource(MakeFile(wxS("before.txt"), "ABC\r\nxyz"));
+        SetClipboardText(wxS("pasted"));
+        SendMenu(ID_PASTE);
+        const wxString left = m_frame->m_origText->GetValue();
+        const wxString right = m_frame->m_transText->GetValue();
+        const std::vector<wxString> history = m_frame->m_history;
+        std::string bytes;
+        for (size_t i = 0; bytes.size() < c.bytes; ++i)
+            bytes += i % 64 == 63 ? "\r\n" : i % 3 ? "A" : "b";
+        const wxString path = MakeFile(wxS("big.txt"), bytes);
+        std::string().swap(bytes);
+
+        AvailableMemoryOverride budget(std::uint64_t(1) << 50);
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+        std::ifstream statusFile("/proc/self/status");
+        const std::string status((std::istreambuf_iterator<char>(statusFile)), std::istreambuf_iterator<char>());
+        const size_t at = status.find("VmSize:");
+        ASSERT_NE(at, std::string::npos);
+        rlimit lowered = saved;
+        lowered.rlim_cur = static_cast<rlim_t>(std::stoull(status.substr(at + 7)) * 1024 + c.room);
+        wxString message;
+        wxString caption;
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
+        wxTEST_DIALOG(SendMenu(ID_LOAD_SOURCE), ExpectFileDialog(path), ExpectMessageBox(&message, &caption));
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
+
+        EXPECT_TRUE(message.StartsWith(wxS("Не хватило памяти: для этого нужно около "))) << U8(message);
+        EXPECT_TRUE(message.EndsWith(wxS("Ничего не загружено. Всё осталось как было."))) << U8(message);
+        EXPECT_EQ(U8(caption), "Ошибочка!");
+        EXPECT_FALSE(m_frame->m_busy);
+        EXPECT_TRUE(m_frame->IsEnabled());
+        EXPECT_EQ(U8(m_frame->m_origText->GetValue()), U8(left));
+        EXPECT_EQ(U8(m_frame->m_transText->GetValue()), U8(right));
+        EXPECT_EQ(m_frame->m_history, history);
+        EXPECT_TRUE(m_frame->m_tableLoaded);
+        EXPECT_EQ(m_frame->m_table, table);
+    }
+    ExpectStillUsable();
+}
+#endif
 
 // Ten megabytes of Russian and English text on the clipboard (as UTF-8, the form X hands it over in), in
 // lines of 63 characters, pasted in table mode: one history entry per character, each line's entries

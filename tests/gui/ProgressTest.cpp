@@ -5,6 +5,7 @@
 #include "TestText.h"
 
 #include <functional>
+#include <new>
 #include <utility>
 #include <string>
 #include <vector>
@@ -205,6 +206,64 @@ bool ProgressDialogExists()
             return true;
     return false;
 }
+
+// Where a long command is, told from its dialog's message and the panes: each command at each of its
+// stages (at its start, while it converts, while it writes the left pane, between the panes, while it
+// writes the right pane, once the right pane is laid out; a save: while it writes the file).
+using Here = std::function<bool(QuarnelFrame&, const wxString&)>;
+
+struct Stage
+{
+    const char* name;
+    int command;
+    Here here;
+    const char* title;
+};
+
+std::vector<Stage> Stages()
+{
+    const Here atStart = [](QuarnelFrame&, const wxString&) { return true; };
+    const Here leftWrites = [](QuarnelFrame& frame, const wxString& message) {
+        return message.StartsWith(wxS("Вывод в окна...")) && frame.m_origText->IsFrozen();
+    };
+    const Here rightWrites = [](QuarnelFrame& frame, const wxString& message) {
+        return message.StartsWith(wxS("Вывод в окна...")) && frame.m_transText->IsFrozen();
+    };
+    const Here converting = [](QuarnelFrame&, const wxString& message) {
+        return HasPercent(message, wxS("Перевод символов..."));
+    };
+    return {
+        {"load, at the start", ID_LOAD_SOURCE, atStart, "Загрузка исходного текста"},
+        {"load, converting", ID_LOAD_SOURCE, converting, "Загрузка исходного текста"},
+        {"load, writing the left pane", ID_LOAD_SOURCE, leftWrites, "Загрузка исходного текста"},
+        {"load, between the panes", ID_LOAD_SOURCE,
+         [leftWritten = false](QuarnelFrame& frame, const wxString& message) mutable {
+             if (!message.StartsWith(wxS("Вывод в окна...")))
+                 return false;
+             if (frame.m_origText->IsFrozen())
+                 leftWritten = true;
+             return leftWritten && !frame.m_origText->IsFrozen() && !frame.m_transText->IsFrozen();
+         },
+         "Загрузка исходного текста"},
+        {"load, writing the right pane", ID_LOAD_SOURCE, rightWrites, "Загрузка исходного текста"},
+        {"load, laying out the right pane", ID_LOAD_SOURCE,
+         [](QuarnelFrame&, const wxString& message) { return message == wxS("Вывод в окна... 100%"); },
+         "Загрузка исходного текста"},
+        {"paste, at the start", ID_PASTE, atStart, "Вставка текста"},
+        {"paste, converting", ID_PASTE, converting, "Вставка текста"},
+        {"paste, writing the left pane", ID_PASTE, leftWrites, "Вставка текста"},
+        {"paste, writing the right pane", ID_PASTE, rightWrites, "Вставка текста"},
+        {"save, at the start", ID_SAVE_TRANSLATION, atStart, "Сохранение перевода"},
+        {"save, converting", ID_SAVE_TRANSLATION,
+         [](QuarnelFrame&, const wxString& message) {
+             return HasPercent(message, wxS("Перевод в кодировку Windows-1251..."));
+         },
+         "Сохранение перевода"},
+        {"save, writing the file", ID_SAVE_TRANSLATION,
+         [](QuarnelFrame&, const wxString& message) { return HasPercent(message, wxS("Запись в файл...")); },
+         "Сохранение перевода"},
+    };
+}
 }
 
 class ProgressTest : public FrameTest
@@ -265,116 +324,112 @@ protected:
         LoadSource(path);
     }
 
+    // Runs each command up to each of its stages after some earlier work, calls `stop` with its dialog
+    // there, and expects everything as before the command: the panes, their look and lines, the
+    // history, the file to be replaced and the folder. With `box`, the command ends in that message box,
+    // whose texts `check` then looks at.
+    void StopAtEveryStage(const std::function<void(wxGenericProgressDialog&)>& stop,
+                          const std::function<ExpectMessageBox()>& box,
+                          const std::function<void(const Stage&)>& check = {})
+    {
+        const wxString sourcePath = MakeFile(wxS("source.txt"), ScriptText(70000));
+        std::string pasted1251 = ScriptText(70000);
+        for (char& c : pasted1251)
+            if (c == '\r')
+                c = ' ';
+        const wxString pasted = WidenString(pasted1251);
+        const std::string oldBytes = "old translation\r\n";
+
+        for (const Stage& c : Stages())
+        {
+            SCOPED_TRACE(c.name);
+            MakeEarlierWork();
+            const wxString target = MakeFile(wxS("translation.txt"), oldBytes);
+            if (c.command == ID_SAVE_TRANSLATION)
+            {
+                // A translation long enough to take steps.
+                m_frame->m_progressDelay = 1000000;
+                LoadSource(sourcePath);
+                m_frame->m_progressDelay = 0;
+            }
+            if (c.command == ID_PASTE)
+                SetClipboardText(pasted);
+            const WindowState before = Now();
+            const wxArrayString filesBefore = EverythingIn(m_dir);
+
+            bool stopped = false;
+            wxString title;
+            m_frame->m_progressWatch = [&](wxGenericProgressDialog& dialog) {
+                if (stopped || !c.here(*m_frame, dialog.GetMessage()))
+                    return;
+                title = dialog.GetTitle();
+                EXPECT_TRUE(m_frame->m_busy);
+                stopped = true;
+                stop(dialog);
+            };
+            const wxString path = c.command == ID_LOAD_SOURCE ? sourcePath : target;
+            if (c.command == ID_PASTE && box)
+            {
+                wxTEST_DIALOG(SendMenu(ID_PASTE), box());
+            }
+            else if (c.command == ID_PASTE)
+            {
+                SendMenu(ID_PASTE);
+            }
+            else if (box)
+            {
+                wxTEST_DIALOG(SendMenu(c.command), ExpectFileDialog(path), box());
+            }
+            else
+            {
+                wxTEST_DIALOG(SendMenu(c.command), ExpectFileDialog(path));
+            }
+            m_frame->m_progressWatch = nullptr;
+            ASSERT_TRUE(stopped) << "the command never reached the stage";
+            EXPECT_EQ(U8(title), c.title);
+            if (check)
+                check(c);
+
+            EXPECT_FALSE(ProgressDialogExists());
+            EXPECT_TRUE(m_frame->IsEnabled());
+            EXPECT_FALSE(m_frame->m_busy);
+            DrainEvents(50);
+            ExpectSameState(Now(), before);
+            EXPECT_EQ(ReadBytes(target), oldBytes);
+            EXPECT_EQ(EverythingIn(m_dir), filesBefore);
+        }
+    }
+
     wxString m_dir;
 };
 
-// Each command cancelled with the dialog's Cancel button at each of its stages: at its start, while it
-// converts, while it writes the left pane, between the panes, while it writes the right pane, once the
-// right pane is laid out (a save: while it writes the file). Everything is as before the command, the dialog is gone and the window takes input again.
+// Each command cancelled with the dialog's Cancel button at each of its stages. Everything is as before
+// the command, the dialog is gone and the window takes input again.
 TEST_F(ProgressTest, CancelAtAnyStageLeavesEverythingAsItWas)
 {
-    const std::string source = ScriptText(70000);
-    const wxString sourcePath = MakeFile(wxS("source.txt"), source);
-    std::string pasted1251 = ScriptText(70000);
-    for (char& c : pasted1251)
-        if (c == '\r')
-            c = ' ';
-    const wxString pasted = WidenString(pasted1251);
-    const std::string oldBytes = "old translation\r\n";
+    StopAtEveryStage([](wxGenericProgressDialog& dialog) { ClickCancel(dialog); }, nullptr);
+}
 
-    using Here = std::function<bool(QuarnelFrame&, const wxString&)>;
-    const Here atStart = [](QuarnelFrame&, const wxString&) { return true; };
-    const Here leftWrites = [](QuarnelFrame& frame, const wxString& message) {
-        return message.StartsWith(wxS("Вывод в окна...")) && frame.m_origText->IsFrozen();
-    };
-    const Here rightWrites = [](QuarnelFrame& frame, const wxString& message) {
-        return message.StartsWith(wxS("Вывод в окна...")) && frame.m_transText->IsFrozen();
-    };
-    const Here converting = [](QuarnelFrame&, const wxString& message) {
-        return HasPercent(message, wxS("Перевод символов..."));
-    };
-    const struct
-    {
-        const char* name;
-        int command;
-        Here here;
-        const char* title;
-    } cases[] = {
-        {"load, at the start", ID_LOAD_SOURCE, atStart, "Загрузка исходного текста"},
-        {"load, converting", ID_LOAD_SOURCE, converting, "Загрузка исходного текста"},
-        {"load, writing the left pane", ID_LOAD_SOURCE, leftWrites, "Загрузка исходного текста"},
-        {"load, between the panes", ID_LOAD_SOURCE,
-         [leftWritten = false](QuarnelFrame& frame, const wxString& message) mutable {
-             if (!message.StartsWith(wxS("Вывод в окна...")))
-                 return false;
-             if (frame.m_origText->IsFrozen())
-                 leftWritten = true;
-             return leftWritten && !frame.m_origText->IsFrozen() && !frame.m_transText->IsFrozen();
-         },
-         "Загрузка исходного текста"},
-        {"load, writing the right pane", ID_LOAD_SOURCE, rightWrites, "Загрузка исходного текста"},
-        {"load, laying out the right pane", ID_LOAD_SOURCE,
-         [](QuarnelFrame&, const wxString& message) { return message == wxS("Вывод в окна... 100%"); },
-         "Загрузка исходного текста"},
-        {"paste, at the start", ID_PASTE, atStart, "Вставка текста"},
-        {"paste, converting", ID_PASTE, converting, "Вставка текста"},
-        {"paste, writing the left pane", ID_PASTE, leftWrites, "Вставка текста"},
-        {"paste, writing the right pane", ID_PASTE, rightWrites, "Вставка текста"},
-        {"save, at the start", ID_SAVE_TRANSLATION, atStart, "Сохранение перевода"},
-        {"save, converting", ID_SAVE_TRANSLATION,
-         [](QuarnelFrame&, const wxString& message) {
-             return HasPercent(message, wxS("Перевод в кодировку Windows-1251..."));
-         },
-         "Сохранение перевода"},
-        {"save, writing the file", ID_SAVE_TRANSLATION,
-         [](QuarnelFrame&, const wxString& message) { return HasPercent(message, wxS("Запись в файл...")); },
-         "Сохранение перевода"},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        MakeEarlierWork();
-        const wxString target = MakeFile(wxS("translation.txt"), oldBytes);
-        if (c.command == ID_SAVE_TRANSLATION)
-        {
-            // A translation long enough to take steps.
-            m_frame->m_progressDelay = 1000000;
-            LoadSource(sourcePath);
-            m_frame->m_progressDelay = 0;
-        }
-        if (c.command == ID_PASTE)
-            SetClipboardText(pasted);
-        const WindowState before = Now();
-        const wxArrayString filesBefore = EverythingIn(m_dir);
-
-        bool cancelled = false;
-        wxString title;
-        m_frame->m_progressWatch = [&](wxGenericProgressDialog& dialog) {
-            if (cancelled || !c.here(*m_frame, dialog.GetMessage()))
-                return;
-            title = dialog.GetTitle();
-            EXPECT_TRUE(m_frame->m_busy);
-            ClickCancel(dialog);
-            cancelled = true;
-        };
-        if (c.command == ID_LOAD_SOURCE)
-            LoadSource(sourcePath);
-        else if (c.command == ID_SAVE_TRANSLATION)
-            Save(target);
-        else
-            SendMenu(ID_PASTE);
-        m_frame->m_progressWatch = nullptr;
-        ASSERT_TRUE(cancelled) << "the command never reached the stage";
-        EXPECT_EQ(U8(title), c.title);
-
-        EXPECT_FALSE(ProgressDialogExists());
-        EXPECT_TRUE(m_frame->IsEnabled());
-        EXPECT_FALSE(m_frame->m_busy);
-        DrainEvents(50);
-        ExpectSameState(Now(), before);
-        EXPECT_EQ(ReadBytes(target), oldBytes);
-        EXPECT_EQ(EverythingIn(m_dir), filesBefore);
-    }
+// The memory running out at each stage of each command (an allocation failing there) takes everything
+// back as Cancel does, and says so, with what the command needed; the window goes on as before.
+TEST_F(ProgressTest, MemoryRunningOutAtAnyStageLeavesEverythingAsItWas)
+{
+    wxString message;
+    wxString caption;
+    StopAtEveryStage([](wxGenericProgressDialog&) { throw std::bad_alloc(); },
+                     [&] { return ExpectMessageBox(&message, &caption); },
+                     [&](const Stage& stage) {
+                         EXPECT_TRUE(message.StartsWith(wxS("Не хватило памяти: для этого нужно около ")))
+                             << U8(message);
+                         const wxString notDone = stage.command == ID_LOAD_SOURCE ? wxS("Ничего не загружено.")
+                                                  : stage.command == ID_PASTE     ? wxS("Ничего не вставлено.")
+                                                                                  : wxS("Ничего не сохранено.");
+                         EXPECT_TRUE(message.EndsWith(wxS(" МБ.\n") + notDone + wxS(" Всё осталось как было.")))
+                             << U8(message);
+                         EXPECT_EQ(U8(caption), "Ошибочка!");
+                         message.clear();
+                         caption.clear();
+                     });
 }
 
 // A dialog that is shown and not cancelled changes nothing of the result; keys typed while it is up,
@@ -439,6 +494,42 @@ TEST_F(ProgressTest, KeysTypedWhileTheDialogIsUpAreNotConverted)
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(U8(messages.front()), "Чтение файла... 0%");
     EXPECT_FALSE(ProgressDialogExists());
+    ExpectSameState(Now(), expected);
+}
+
+// Keys typed at the command's last step, which the dialog has not let through before the command ends,
+// are not converted either once it has ended: they were typed while it ran. (The test types them and
+// lets no event through until the command is done, as a busy machine delays them.)
+TEST_F(ProgressTest, KeysStillQueuedWhenTheCommandEndsAreNotConverted)
+{
+    const wxString sourcePath = MakeFile(wxS("source.txt"), ScriptText(70000));
+    MakeEarlierWork();
+    m_frame->m_progressDelay = 1000000;
+    LoadSource(sourcePath);
+    DrainEvents(50);
+    const WindowState expected = Now();
+
+    MakeEarlierWork();
+    wxUIActionSimulator sim;
+    const wxRect pane = m_frame->m_origText->GetScreenRect();
+    sim.MouseMove(pane.GetPosition() + wxPoint(20, 20));
+    DrainEvents(30);
+    bool typed = false;
+    m_frame->m_progressWatch = [&](wxGenericProgressDialog& dialog) {
+        if (typed || dialog.GetMessage() != wxS("Вывод в окна... 100%"))
+            return;
+        typed = true;
+        for (const int key : {'q', 'w', 'e'})
+            sim.Char(key);
+        // The keys reach the program's queue, and wait there.
+        wxMilliSleep(300);
+    };
+    LoadWithDialog(sourcePath);
+    m_frame->m_progressWatch = nullptr;
+    DrainEvents(300);
+
+    EXPECT_TRUE(typed);
+    EXPECT_FALSE(m_frame->m_busy);
     ExpectSameState(Now(), expected);
 }
 

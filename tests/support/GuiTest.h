@@ -23,6 +23,7 @@
 #include <wx/richtext/richtextctrl.h>
 #include <wx/testing.h>
 
+#include "FileAccess.h"
 #include "MyApp.h"
 #include "ProgramBody.h"
 
@@ -173,8 +174,8 @@ void DrainEvents(int milliseconds = 50);
 // What the display shows in `rect` (screen coordinates); an invalid image where it cannot be read.
 wxImage ScreenImage(const wxRect& rect);
 
-// The program's message for a file it cannot open, read or write.
-wxString FileErrorText(const wxString& path);
+// The program's message for a file it cannot open, read or write, for the reason given.
+wxString FileErrorText(const wxString& path, FileProblem reason);
 
 // The names of everything in a folder, hidden ones too, sorted.
 wxArrayString EverythingIn(const wxString& folder);
@@ -221,8 +222,8 @@ protected:
     void Save(const wxString& path);
 
     // Runs a file command on `path` (changed by `then` once the dialog has taken it) and expects the
-    // program's error box for that file.
-    void ExpectFileError(int command, const wxString& path, std::function<void()> then = [] {});
+    // program's error box for that file, with the reason given.
+    void ExpectFileError(int command, const wxString& path, FileProblem reason, std::function<void()> then = [] {});
 
     QuarnelFrame* m_frame = nullptr;
 };

@@ -124,9 +124,11 @@ void FrameTest::SendMenu(int id)
     m_frame->ProcessWindowEvent(event);
 }
 
-wxString FileErrorText(const wxString& path)
+wxString FileErrorText(const wxString& path, FileProblem reason)
 {
-    return wxS("Что-то не так с файлом \"") + path + wxS("\"!");
+    FileFailure failure;
+    failure.problem = reason;
+    return wxS("Что-то не так с файлом \"") + path + wxS("\"!\n") + FileFailureText(failure);
 }
 
 wxArrayString EverythingIn(const wxString& folder)
@@ -190,14 +192,14 @@ void FrameTest::Save(const wxString& path)
     wxTEST_DIALOG(SendMenu(ID_SAVE_TRANSLATION), ExpectFileDialog(path));
 }
 
-void FrameTest::ExpectFileError(int command, const wxString& path, std::function<void()> then)
+void FrameTest::ExpectFileError(int command, const wxString& path, FileProblem reason, std::function<void()> then)
 {
     wxString message;
     wxString caption;
     long style = 0;
     wxTEST_DIALOG(SendMenu(command), ExpectFileDialogThen(path, std::move(then)),
                   ExpectMessageBox(&message, &caption, &style));
-    EXPECT_EQ(message.utf8_string(), FileErrorText(path).utf8_string());
+    EXPECT_EQ(message.utf8_string(), FileErrorText(path, reason).utf8_string());
     EXPECT_EQ(caption.utf8_string(), "Ошибочка!");
     // wxMessageBox adds its default icon to the style it was given.
     EXPECT_EQ(style & ~wxICON_MASK, wxOK | wxCENTRE);

@@ -1,0 +1,401 @@
+// Reasons of file failures, and the replacing of a file through a temporary file beside it.
+#include "FileAccess.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cwchar>
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#ifdef __WINDOWS__
+#include <wx/msw/wrapwin.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+FileFailure FailureOfErrno(int error)
+{
+    switch (error)
+    {
+    case ENOENT:
+    case ENOTDIR:
+        return {FileProblem::NotFound, error};
+    case EACCES:
+    case EPERM:
+        return {FileProblem::NoRight, error};
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return {FileProblem::NoSpace, error};
+    case EISDIR:
+    case ENXIO:
+    case ENODEV:
+    case ESPIPE:
+        return {FileProblem::NotRegular, error};
+    case ENAMETOOLONG:
+        return {FileProblem::NameTooLong, error};
+    case EROFS:
+        return {FileProblem::ReadOnlyDisk, error};
+    case EBUSY:
+#ifdef ETXTBSY
+    case ETXTBSY:
+#endif
+        return {FileProblem::InUse, error};
+#ifdef ELOOP
+    case ELOOP:
+        return {FileProblem::LinkLoop, error};
+#endif
+    case EILSEQ:
+    case EINVAL:
+        return {FileProblem::BadName, error};
+    case EIO:
+        return {FileProblem::DeviceError, error};
+    case EFBIG:
+        return {FileProblem::TooBig, error};
+    default:
+        return {FileProblem::Unknown, error};
+    }
+}
+
+#ifdef __WINDOWS__
+FileFailure FailureOfWindowsError(unsigned long error)
+{
+    const long code = static_cast<long>(error);
+    switch (error)
+    {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        return {FileProblem::NotFound, code};
+    case ERROR_ACCESS_DENIED:
+        return {FileProblem::NoRight, code};
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+        return {FileProblem::InUse, code};
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return {FileProblem::NoSpace, code};
+    case ERROR_WRITE_PROTECT:
+        return {FileProblem::ReadOnlyDisk, code};
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW:
+        return {FileProblem::NameTooLong, code};
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+        return {FileProblem::BadName, code};
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return {FileProblem::LinkLoop, code};
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_IO_DEVICE:
+        return {FileProblem::DeviceError, code};
+    default:
+        return {FileProblem::Unknown, code};
+    }
+}
+#endif
+
+wxString FileFailureText(const FileFailure& failure)
+{
+    switch (failure.problem)
+    {
+    case FileProblem::NotFound:
+        return wxS("Такого файла или папки нет.");
+    case FileProblem::NoRight:
+        return wxS("Нет прав на доступ к файлу.");
+    case FileProblem::NoSpace:
+        return wxS("На диске нет места.");
+    case FileProblem::NotRegular:
+        return wxS("Это не обычный файл, а папка, устройство или канал.");
+    case FileProblem::NameTooLong:
+        return wxS("Слишком длинное имя файла или путь к нему.");
+    case FileProblem::ReadOnlyDisk:
+        return wxS("Диск доступен только для чтения.");
+    case FileProblem::ReadOnlyFile:
+        return wxS("Файл доступен только для чтения.");
+    case FileProblem::InUse:
+        return wxS("Файл занят другой программой.");
+    case FileProblem::LinkLoop:
+        return wxS("Символические ссылки ведут по кругу.");
+    case FileProblem::BadName:
+        return wxS("Недопустимое имя файла.");
+    case FileProblem::DeviceError:
+        return wxS("Ошибка ввода-вывода на устройстве.");
+    case FileProblem::TooBig:
+        return wxS("Файл вышел бы за предельный размер.");
+    case FileProblem::Incomplete:
+        return wxS("Файл не удалось прочитать или записать до конца.");
+    case FileProblem::Unknown:
+        break;
+    }
+    if (failure.code == 0)
+        return wxString();
+    return wxString::Format(wxS("Системная ошибка %ld."), failure.code);
+}
+
+namespace
+{
+#ifdef __WINDOWS__
+// A path that Windows takes beyond MAX_PATH characters: a full path with a drive or a share is given
+// in its extended form, which also keeps Windows from trimming trailing dots and blanks. A path the
+// dialog did not make full is left as it is.
+std::wstring ExtendedPath(const wxString& path)
+{
+    const std::wstring wide = path.ToStdWstring();
+    if (wide.find(L'/') != std::wstring::npos || wide.find(L"\\.\\") != std::wstring::npos
+        || wide.find(L"\\..\\") != std::wstring::npos)
+        return wide;
+    if (wide.size() > 2 && wide[1] == L':' && wide[2] == L'\\')
+        return L"\\\\?\\" + wide;
+    if (wide.compare(0, 2, L"\\\\") == 0 && wide.compare(0, 4, L"\\\\?\\") != 0 && wide.compare(0, 4, L"\\\\.\\") != 0)
+        return L"\\\\?\\UNC\\" + wide.substr(2);
+    return wide;
+}
+
+// The temporary file, removed unless it took the target's place.
+struct TemporaryFile
+{
+    std::wstring name;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    bool placed = false;
+
+    ~TemporaryFile()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+        if (!placed && !name.empty())
+            DeleteFileW(name.c_str());
+    }
+};
+#else
+struct TemporaryFile
+{
+    std::string name;
+    int descriptor = -1;
+    bool placed = false;
+
+    ~TemporaryFile()
+    {
+        if (descriptor >= 0)
+            close(descriptor);
+        if (!placed && !name.empty())
+            unlink(name.c_str());
+    }
+};
+#endif
+}
+
+bool ReplaceFileContents(const wxString& path, const std::string& bytes, const WorkSteps& steps,
+                         FileFailure* failure)
+{
+    FileFailure ignored;
+    FileFailure& why = failure ? *failure : ignored;
+    why = FileFailure();
+    // wx reports file errors through its log, which would pop up boxes of its own after ours.
+    wxLogNull quiet;
+    if (path.empty())
+    {
+        why.problem = FileProblem::BadName;
+        return false;
+    }
+#ifdef __WINDOWS__
+    const std::wstring target = ExtendedPath(path);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+    {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND)
+        {
+            why = FailureOfWindowsError(error);
+            return false;
+        }
+    }
+    else
+    {
+        // Only a regular file may be replaced: the temporary file would take the place of a folder or a
+        // device. Windows keeps a read-only file from being written by an attribute, which its rights
+        // check does not look at; the rights are checked as well, since replacing needs only the folder's.
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) || !wxFileName::FileExists(path))
+        {
+            why.problem = FileProblem::NotRegular;
+            return false;
+        }
+        if (attributes & FILE_ATTRIBUTE_READONLY)
+        {
+            why.problem = FileProblem::ReadOnlyFile;
+            return false;
+        }
+        if (!wxFileName::IsFileWritable(path))
+        {
+            why.problem = FileProblem::NoRight;
+            return false;
+        }
+        // The old file can go only if no other program holds it open without letting it be deleted;
+        // asked now, before anything is written.
+        const HANDLE old = CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (old == INVALID_HANDLE_VALUE)
+        {
+            why = FailureOfWindowsError(GetLastError());
+            return false;
+        }
+        CloseHandle(old);
+    }
+    // A short name of its own in the same folder, whatever the length of the target's name.
+    const size_t slash = target.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : target.substr(0, slash + 1);
+    TemporaryFile temporary;
+    for (unsigned attempt = 0; temporary.handle == INVALID_HANDLE_VALUE; ++attempt)
+    {
+        wchar_t name[40];
+        swprintf(name, 40, L"~tabloom-%lx-%x.tmp", GetCurrentProcessId(), attempt);
+        const std::wstring candidate = folder + name;
+        temporary.handle = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (temporary.handle != INVALID_HANDLE_VALUE)
+        {
+            temporary.name = candidate;
+            break;
+        }
+        const DWORD error = GetLastError();
+        if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt > 1000)
+        {
+            why = FailureOfWindowsError(error);
+            return false;
+        }
+    }
+    const auto write = [&](size_t from, size_t to) {
+        while (from < to)
+        {
+            DWORD written = 0;
+            const DWORD part = static_cast<DWORD>(std::min<size_t>(to - from, 1u << 30));
+            if (!WriteFile(temporary.handle, bytes.data() + from, part, &written, nullptr))
+            {
+                why = FailureOfWindowsError(GetLastError());
+                return false;
+            }
+            from += written;
+        }
+        return true;
+    };
+    if (!steps.Run(bytes.size(), write))
+        return false;
+    if (!FlushFileBuffers(temporary.handle))
+    {
+        why = FailureOfWindowsError(GetLastError());
+        return false;
+    }
+    CloseHandle(temporary.handle);
+    temporary.handle = INVALID_HANDLE_VALUE;
+    // The old file goes only as the new one takes its place; an old file another program holds open
+    // stays, whole.
+    if (!MoveFileExW(temporary.name.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    {
+        why = FailureOfWindowsError(GetLastError());
+        return false;
+    }
+    temporary.placed = true;
+    return true;
+#else
+    const auto converted = path.fn_str();
+    if (!converted.data())
+    {
+        why.problem = FileProblem::BadName;
+        return false;
+    }
+    const std::string target = converted.data();
+    struct stat info;
+    const bool exists = stat(target.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT)
+    {
+        why = FailureOfErrno(errno);
+        return false;
+    }
+    mode_t mode;
+    if (exists)
+    {
+        // Only a regular file may be replaced: the temporary file would take the place of a device or
+        // a pipe. And since replacing needs only the folder's rights, a file the user may not write
+        // has to be refused here.
+        if (!S_ISREG(info.st_mode))
+        {
+            why.problem = FileProblem::NotRegular;
+            return false;
+        }
+        if (access(target.c_str(), W_OK) != 0)
+        {
+            why = FailureOfErrno(errno);
+            return false;
+        }
+        mode = info.st_mode & 07777;
+    }
+    else
+    {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    // A short name of its own in the same folder, whatever the length of the target's name: a suffix
+    // added to a name of 255 bytes makes one that no file system takes.
+    const size_t slash = target.rfind('/');
+    TemporaryFile temporary;
+    std::string name = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".tabloom-XXXXXX";
+    temporary.descriptor = mkstemp(&name[0]);
+    if (temporary.descriptor < 0)
+    {
+        why = FailureOfErrno(errno);
+        return false;
+    }
+    temporary.name = name;
+    // The new file keeps the old one's permissions, or takes those any new file would.
+    fchmod(temporary.descriptor, mode);
+    const auto write = [&](size_t from, size_t to) {
+        while (from < to)
+        {
+            const ssize_t written = ::write(temporary.descriptor, bytes.data() + from, to - from);
+            if (written < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                why = FailureOfErrno(errno);
+                return false;
+            }
+            from += static_cast<size_t>(written);
+        }
+        return true;
+    };
+    if (!steps.Run(bytes.size(), write))
+        return false;
+    if (fsync(temporary.descriptor) != 0)
+    {
+        why = FailureOfErrno(errno);
+        return false;
+    }
+    const int descriptor = temporary.descriptor;
+    temporary.descriptor = -1;
+    if (close(descriptor) != 0)
+    {
+        why = FailureOfErrno(errno);
+        return false;
+    }
+    // Renaming replaces the old file in one step: a reader sees the old text or the new, never a part.
+    if (rename(temporary.name.c_str(), target.c_str()) != 0)
+    {
+        why = FailureOfErrno(errno);
+        return false;
+    }
+    temporary.placed = true;
+    return true;
+#endif
+}
