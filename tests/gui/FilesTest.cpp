@@ -411,7 +411,7 @@ TEST_F(FilesTest, TitleNamesTheLoadedTable)
     // A table that cannot be opened leaves none loaded: the old one is emptied.
     const wxString gone = InDir("удалена.tbl");
     MakeFile("удалена.tbl", "41=A\n");
-    ExpectFileError(ID_LOAD_TABLE, gone, [&] { wxRemoveFile(gone); });
+    ExpectFileError(ID_LOAD_TABLE, gone, FileProblem::NotFound, [&] { wxRemoveFile(gone); });
     EXPECT_EQ(U8(m_frame->GetTitle()), "Tabloom");
     // Cancelling changes nothing.
     LoadTable(CopyFixture("table-lf.tbl", "первая.tbl"), false);
