@@ -243,7 +243,7 @@ protected:
     void MakeEarlierWork()
     {
         m_frame->m_progressDelay = 1000000;
-        SendButton(ID_CLEAR_HISTORY);
+        ClearHistory();
         m_frame->m_origStyle = wxRichTextAttr();
         m_frame->m_transStyle = wxRichTextAttr();
         DrainEvents(20);

@@ -127,6 +127,38 @@ private:
     long* m_style;
 };
 
+// Answers the question about a translation not saved yet with `answer` (wxID_YES save, wxID_NO don't
+// save, wxID_CANCEL) and hands its texts to the test. Any other message box is not the question.
+class ExpectSaveQuestion : public wxExpectModalBase<wxMessageDialog, ExpectSaveQuestion>
+{
+public:
+    struct Seen
+    {
+        int count = 0;
+        wxString message;
+        wxString caption;
+        long style = 0;
+        wxString yes, no, cancel;
+        wxWindow* parent = nullptr;
+    };
+
+    explicit ExpectSaveQuestion(int answer, Seen* seen = nullptr) : m_answer(answer), m_seen(seen) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dlg) const override;
+
+private:
+    int m_answer;
+    Seen* m_seen;
+};
+
+// For a test whose earlier work is only there to be replaced: the question about it, where it comes,
+// is answered "don't save".
+inline ExpectSaveQuestion EarlierWorkDropped()
+{
+    return ExpectSaveQuestion(wxID_NO).Optional();
+}
+
 template <>
 class wxExpectModal<wxFontDialog> : public wxExpectModalBase<wxFontDialog>
 {
@@ -215,7 +247,11 @@ protected:
     void SendMenu(int id);
     void SendButton(int id);
 
-    // The file commands, answered with `path` as the user would pick it.
+    // "Очистить историю", the earlier work dropped unsaved if it is asked about.
+    void ClearHistory();
+
+    // The file commands, answered with `path` as the user would pick it (a load drops the earlier work
+    // unsaved if it is asked about).
     void LoadTable(const wxString& path, bool inverse);
     void LoadSource(const wxString& path);
     void Save(const wxString& path);
