@@ -22,6 +22,7 @@
 #include <wx/msgdlg.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/testing.h>
+#include <wx/toplevel.h>
 
 #include "MyApp.h"
 #include "ProgramBody.h"
@@ -204,6 +205,10 @@ void DrainEvents(int milliseconds = 50);
 
 // What the display shows in `rect` (screen coordinates); an invalid image where it cannot be read.
 wxImage ScreenImage(const wxRect& rect);
+
+// Gives `window` the keyboard as a window manager does for a new window (Xvfb has none), for as long as
+// it is there.
+void GiveKeyboardTo(wxTopLevelWindow* window);
 
 // The program's message for a file it cannot open, read or write.
 wxString FileErrorText(const wxString& path);
