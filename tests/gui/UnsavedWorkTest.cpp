@@ -8,7 +8,6 @@
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 namespace
@@ -62,30 +61,11 @@ protected:
     void PrepareWindow()
     {
         m_frame->m_origText->SetFocus();
-        PointAt(m_frame->m_origText);
+        DrainEvents(20);
     }
 
-    void PointAt(wxWindow* window)
-    {
-        const wxRect rect = window->GetScreenRect();
-        m_sim.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
-        DrainEvents(50);
-    }
-
-    // Keys as the user types them, with the pointer over the left pane.
-    void Type(const char* text)
-    {
-        PointAt(m_frame->m_origText);
-        m_sim.Text(text);
-        DrainEvents(100);
-    }
-
-    void Press(int key, int modifiers = wxMOD_NONE)
-    {
-        PointAt(m_frame->m_origText);
-        m_sim.Char(key, modifiers);
-        DrainEvents(100);
-    }
+    void Type(const char* text) { TypeOverLeftPane(text); }
+    void Press(int key, int modifiers = wxMOD_NONE) { PressOverLeftPane(key, modifiers); }
 
     // Runs `command`, answering the question with `answer` and whatever comes after it as the user
     // would: the save dialog with m_saved, and a load's own file dialog with m_source.
@@ -148,7 +128,6 @@ protected:
     wxString m_dir;
     wxString m_saved;
     wxString m_source;
-    wxUIActionSimulator m_sim;
 };
 }
 

@@ -23,6 +23,7 @@
 #include <wx/richtext/richtextctrl.h>
 #include <wx/testing.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
 
 #include "MyApp.h"
 #include "ProgramBody.h"
@@ -255,6 +256,10 @@ protected:
     // "Очистить историю", the earlier work dropped unsaved if it is asked about.
     void ClearHistory();
 
+    // Keys as the user types them, with the pointer moved over the left pane first.
+    void TypeOverLeftPane(const char* text);
+    void PressOverLeftPane(int key, int modifiers = wxMOD_NONE);
+
     // The file commands, answered with `path` as the user would pick it (a load drops the earlier work
     // unsaved if it is asked about).
     void LoadTable(const wxString& path, bool inverse);
@@ -266,4 +271,9 @@ protected:
     void ExpectFileError(int command, const wxString& path, std::function<void()> then = [] {});
 
     QuarnelFrame* m_frame = nullptr;
+
+private:
+    void PointAtLeftPane();
+
+    wxUIActionSimulator m_keys;
 };

@@ -203,6 +203,27 @@ void FrameTest::LoadSource(const wxString& path)
     wxTEST_DIALOG(SendMenu(ID_LOAD_SOURCE), EarlierWorkDropped(), ExpectFileDialog(path));
 }
 
+void FrameTest::PointAtLeftPane()
+{
+    const wxRect rect = m_frame->m_origText->GetScreenRect();
+    m_keys.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+    DrainEvents(50);
+}
+
+void FrameTest::TypeOverLeftPane(const char* text)
+{
+    PointAtLeftPane();
+    m_keys.Text(text);
+    DrainEvents(100);
+}
+
+void FrameTest::PressOverLeftPane(int key, int modifiers)
+{
+    PointAtLeftPane();
+    m_keys.Char(key, modifiers);
+    DrainEvents(100);
+}
+
 void FrameTest::ClearHistory()
 {
     wxTEST_DIALOG(SendButton(ID_CLEAR_HISTORY), EarlierWorkDropped());
