@@ -166,8 +166,11 @@ TEST_F(UnsavedWorkTest, LeavingAChangedTranslationAsksAndDoesWhatTheAnswerSays)
         {
             SCOPED_TRACE(std::string(command.name) + ", " + a.name);
             NewWindow();
-            wxRmdir(m_saved);
-            wxRemoveFile(m_saved);
+            // The last case's file or folder goes (wx would log a removal that fails).
+            if (wxDirExists(m_saved))
+                wxRmdir(m_saved);
+            else if (wxFileExists(m_saved))
+                wxRemoveFile(m_saved);
             Type("ab");
             ASSERT_EQ(U8(m_frame->m_transText->GetValue()), "0x610x62");
             wxWeakRef<QuarnelFrame> frame(m_frame);
