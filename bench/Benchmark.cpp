@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/app.h>
@@ -480,6 +481,45 @@ constexpr size_t kSavedLineEnd = 2;
 constexpr size_t kSavedLineEnd = 1;
 #endif
 
+// Runs the program's own loop for `milliseconds`, as it waits for the user: the seconds it took and the
+// share of a processor core the program used meanwhile, in percent.
+std::pair<double, double> IdleFor(int milliseconds)
+{
+    wxEventLoop loop;
+    wxTimer stop;
+    stop.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
+    const double cpuBefore = CpuSeconds();
+    const Clock::time_point began = Clock::now();
+    stop.StartOnce(milliseconds);
+    loop.Run();
+    const double wall = Seconds(began);
+    return std::make_pair(wall, (CpuSeconds() - cpuBefore) / wall * 100);
+}
+
+// A loaded text selected whole in the left pane, mirrored onto the whole right pane, and left standing
+// while the program waits: the idle passes must cost nothing once the mirror is in place.
+void MeasureStandingSelection(const wxString& folder, size_t size)
+{
+    QuarnelFrame* frame = NewFrame();
+    SendMenu(frame, ID_LOAD_SOURCE, WriteSource(folder, size, true));
+    Settle(frame);
+    const long total = static_cast<long>(ChunkOffset(frame->m_history, frame->m_history.size()));
+    frame->m_origText->SetFocus();
+    frame->m_origText->SelectAll();
+    // The first passes mirror the selection and paint it.
+    IdleFor(1000);
+    const bool mirrored = frame->m_transText->GetSelectionRange() == wxRichTextRange(0, total);
+    const auto standing = IdleFor(5000);
+    const wxString name = wxString::Format(wxS("idle 5 s, all selected, %zu MiB"), size / (1024 * 1024));
+    std::printf("%-40s %10zu %9s %9s %9.3f %10s %9s %8.0f  <1%% of a core: %s (%.2f%%)%s\n",
+                name.utf8_string().c_str(), size, "-", "-", standing.first, "-", "-", PeakMegabytes(),
+                standing.second < 1 ? "met" : "NOT MET", standing.second,
+                mirrored ? "" : " (the mirror did not select the whole right pane!)");
+    frame->m_origText->SelectNone();
+    frame->m_transText->SelectNone();
+    Settle(frame);
+}
+
 // 1 M entries, select all in the left pane and one idle pass, then saving the 4 M characters this
 // gives the right pane, then five seconds of idling with them shown.
 void MeasureMillion(const wxString& folder)
@@ -530,22 +570,11 @@ void MeasureMillion(const wxString& folder)
     frame->m_transText->SetFocus();
     frame->m_transText->ShowPosition(frame->m_transText->GetLastPosition());
     Settle(frame);
-    auto idleFor = [&](int milliseconds) {
-        wxEventLoop loop;
-        wxTimer stop;
-        stop.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
-        const double cpuBefore = CpuSeconds();
-        const Clock::time_point began = Clock::now();
-        stop.StartOnce(milliseconds);
-        loop.Run();
-        const double wall = Seconds(began);
-        return std::make_pair(wall, (CpuSeconds() - cpuBefore) / wall * 100);
-    };
-    const auto fading = idleFor(3000);
+    const auto fading = IdleFor(3000);
     std::printf("%-40s %10zu %9s %9s %9.3f %10s %9s %8.0f  scroll bar fading: %.2f%% of a core\n",
                 "idle 3 s right after scrolling", chars, "-", "-", fading.first, "-", "-", PeakMegabytes(),
                 fading.second);
-    const auto still = idleFor(5000);
+    const auto still = IdleFor(5000);
     std::printf("%-40s %10zu %9s %9s %9.3f %10s %9s %8.0f  <1%% of a core: %s (%.2f%%)\n", "idle 5 s, 4 M chars shown",
                 chars, "-", "-", still.first, "-", "-", PeakMegabytes(), still.second < 1 ? "met" : "NOT MET",
                 still.second);
@@ -975,9 +1004,9 @@ void MeasureCycle(const wxString& folder, const wxString& table)
 
 int main(int argc, char** argv)
 {
-    // Arguments: the names of the parts to run (reference, load, big, paste, typing, million, cycle, and ten
-    // and budget, which only run when named); all but ten by default. Without the reference there are no ratios.
-    // They are the benchmark's own: wx sees none.
+    // Arguments: the names of the parts to run (reference, load, big, paste, typing, million, selection,
+    // cycle, and ten and budget, which only run when named); all but those two by default. Without the
+    // reference there are no ratios. They are the benchmark's own: wx sees none.
     std::vector<std::string> parts(argv + 1, argv + argc);
     // The heap the program itself runs with.
     StartAgainWithHeapOnLargePages();
@@ -1031,6 +1060,9 @@ int main(int argc, char** argv)
         }
         if (wanted("million"))
             MeasureMillion(folder);
+        if (wanted("selection"))
+            for (size_t size : {size_t(1024 * 1024), size_t(10 * 1024 * 1024)})
+                MeasureStandingSelection(folder, size);
         if (wanted("cycle"))
             MeasureCycle(folder, table);
         // Not in a run of every part: it takes minutes.

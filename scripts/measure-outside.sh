@@ -15,6 +15,7 @@
 #   --notches N        wheel notches over each pane (default 10)
 #   --empty            measure typing in an empty window as well (the figure keys are compared with)
 #   --shots DIR        save screenshots there
+# Ends with the whole text selected in the left pane and the program left idle.
 # Prints one line per figure. Needs xdotool, Xvfb, xwininfo and perl (scripts/setup.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -344,3 +345,22 @@ if [ $middle -eq 1 ]; then
     echo "$label $desc: CPU per typed key in the text near its start $(type_keys type "$keys") ms, per Backspace $(type_keys back "$keys") ms"
     shot typed-middle
 fi
+
+# The whole text selected in the left pane (from its start, Shift+Ctrl+End), mirrored onto the whole
+# right pane, and the program left alone: with nothing changing, its idle passes must cost nothing.
+idle_share() {  # seconds
+    local before after
+    before=$(ticks "$pid")
+    sleep "$1"
+    after=$(ticks "$pid")
+    LC_ALL=C awk -v a="$before" -v b="$after" -v s="$1" -v hz="$clk_tck" 'BEGIN { printf "%.1f", (b - a) * 100 / hz / s }'
+}
+xdotool mousemove "$left_x" "$pane_y"
+xdotool click 1
+sleep 0.5
+xdotool key ctrl+Home
+sleep 1
+xdotool key shift+ctrl+End
+sleep 3
+shot selected
+echo "$label $desc: CPU while idle 10 s, the whole text selected in the left pane, $(idle_share 10) % of a core"

@@ -39,10 +39,14 @@ LongCommand::~LongCommand()
         // nowhere, as every key typed during it; taken after, they would be converted.
         if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
             loop->YieldFor(wxEVT_CATEGORY_USER_INPUT);
-        // The dialog gives the other windows back as it goes.
+        // The dialog gives the other windows back as it goes, but the keyboard only to a window that had
+        // it when the dialog came. Often none had: the command's own file dialog had just gone, and
+        // without a window manager nothing gives the main window its focus back. wxGTK then hands a key
+        // to no window of ours, and nothing typed converted until a click; the left pane is where
+        // typing goes.
         m_dialog.reset();
-        if (m_focus)
-            m_focus->SetFocus();
+        wxWindow* focus = m_focus ? m_focus.get() : m_frame.m_origText;
+        focus->SetFocus();
     }
     if (m_busyCursor)
         wxEndBusyCursor();

@@ -29,6 +29,7 @@ wxBEGIN_EVENT_TABLE(QuarnelFrame, wxFrame)
     EVT_MENU(ID_EXIT, QuarnelFrame::OnExit)
     EVT_MENU(ID_PASTE, QuarnelFrame::OnPaste)
     EVT_MENU(ID_SELECT_ALL, QuarnelFrame::OnSelectAll)
+    EVT_CLOSE(QuarnelFrame::OnClose)
 wxEND_EVENT_TABLE()
 
 using namespace WindowMeasures;
@@ -242,12 +243,14 @@ void QuarnelFrame::OnIdle(wxIdleEvent&)
     m_transText->SetDefaultStyle(m_transStyle);
     // No further idle event is asked for: wx sends one after every batch of user input, which is
     // all the mirror has to follow, and asking for more would keep a processor core busy forever.
-    if (m_origText->HasSelection() && m_history.size() == m_origText->GetValue().length())
+    if (m_origText->HasSelection())
         MirrorSelection();
 }
 
 void QuarnelFrame::OnClearHistory(wxCommandEvent&)
 {
+    if (!MayLeaveTranslation(wxS("очисткой")))
+        return;
     m_history.clear();
     m_origText->Clear();
     m_transText->Clear();
@@ -255,12 +258,40 @@ void QuarnelFrame::OnClearHistory(wxCommandEvent&)
 
 void QuarnelFrame::MirrorSelection()
 {
+    // The range is worked out only when the selection or the text has changed since: the length test
+    // copies the whole left text and the range sums every entry before the selection's end, and
+    // setting the same selection again repaints the right pane, which brings the next idle pass at
+    // once, so that a standing selection kept a processor core busy.
     const wxRichTextRange selection = m_origText->GetSelectionRange();
-    const std::pair<long, long> range = MirrorRange(m_history, selection.GetStart(), selection.GetEnd());
-    const wxRichTextRange mirrored(range.first, range.second);
-    const bool changed = mirrored != m_mirrorRange;
-    m_mirrorRange = mirrored;
+    const bool textChanged = m_origText->IsModified() || m_history.size() != m_mirroredEntries
+                             || m_origText->GetLastPosition() != m_mirroredEnd;
+    if (textChanged)
+    {
+        m_origText->GetBuffer().Modify(false);
+        m_mirroredEntries = m_history.size();
+        m_mirroredEnd = m_origText->GetLastPosition();
+        m_mirrorFits = m_history.size() == m_origText->GetValue().length();
+    }
+    if (!m_mirrorFits)
+    {
+        m_mirroredSelection = wxRichTextRange(-2, -2);
+        return;
+    }
+    bool changed = false;
+    if (textChanged || selection != m_mirroredSelection)
+    {
+        m_mirroredSelection = selection;
+        const std::pair<long, long> range = MirrorRange(m_history, selection.GetStart(), selection.GetEnd());
+        const wxRichTextRange mirrored(range.first, range.second);
+        changed = mirrored != m_mirrorRange;
+        m_mirrorRange = mirrored;
+    }
+    else if (m_transText->GetSelectionRange() == m_appliedSelection)
+    {
+        return;
+    }
     m_transText->SetSelectionRange(m_mirrorRange);
+    m_appliedSelection = m_transText->GetSelectionRange();
     // Shown once, when it changes: scrolling on every pass would fight the user scrolling the pane.
     if (changed)
         m_transText->ShowPosition(m_mirrorRange.GetStart());
@@ -831,6 +862,10 @@ void QuarnelFrame::OnLoadTable(wxCommandEvent&)
 
 void QuarnelFrame::OnLoadSource(wxCommandEvent&)
 {
+    // Asked before the file is chosen, as the question is about the work on the screen: a save would
+    // otherwise open its file dialog right after the open dialog was answered.
+    if (!MayLeaveTranslation(wxS("загрузкой нового текста")))
+        return;
     wxString path;
     if (!AskForFile(this, kSourceMessage, kSourceWildcard, wxFD_OPEN, path))
         return;
@@ -897,12 +932,12 @@ void QuarnelFrame::OnLoadSource(wxCommandEvent&)
         ShowFileError(path, failure);
 }
 
-void QuarnelFrame::OnSaveTranslation(wxCommandEvent&)
+bool QuarnelFrame::SaveTranslation()
 {
     wxString path;
     // The platform's dialog asks before an existing file is replaced; a no leaves it open to choose again.
     if (!AskForFile(this, kSaveMessage, kTextWildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT, path))
-        return;
+        return false;
     wxString text;
     std::string narrow;
     size_t badIndex = 0;
@@ -917,14 +952,14 @@ void QuarnelFrame::OnSaveTranslation(wxCommandEvent&)
         LongCommand command(*this, wxS("Сохранение перевода"));
         command.BeginPart(wxS("Чтение перевода..."), 0, 10);
         if (!command.Step(0, 1))
-            return;
+            return false;
         text = m_transText->GetValue();
         // Everything is converted before the file is touched: a character without a byte would otherwise
         // cost the user the file's old contents for nothing.
         command.BeginPart(wxS("Перевод в кодировку Windows-1251..."), 10, 40);
         narrowed = NarrowString(text, narrow, &badIndex, command.Steps(text.length()));
         if (command.Cancelled())
-            return;
+            return false;
         if (narrowed)
         {
             command.BeginPart(wxS("Запись в файл..."), 40, 100);
@@ -932,7 +967,7 @@ void QuarnelFrame::OnSaveTranslation(wxCommandEvent&)
             saved = ReplaceFileContents(path, bytes, command.Steps(bytes.size()), &failure);
             // A cancelled save leaves the old file as it was, and no temporary file beside it.
             if (command.Cancelled())
-                return;
+                return false;
         }
     }
     catch (const std::bad_alloc&)
@@ -946,6 +981,38 @@ void QuarnelFrame::OnSaveTranslation(wxCommandEvent&)
         ShowUnsavableCharacter(text, badIndex, path);
     else if (!saved)
         ShowFileError(path, failure);
+    if (!narrowed || !saved)
+        return false;
+    // Nothing typed can have reached the pane while the save ran: the text saved is the pane's.
+    m_transText->GetBuffer().Modify(false);
+    return true;
+}
+
+void QuarnelFrame::OnSaveTranslation(wxCommandEvent&)
+{
+    SaveTranslation();
+}
+
+bool QuarnelFrame::MayLeaveTranslation(const wxString& before)
+{
+    // Every write into the right pane and every removal from it marks its buffer modified, a save
+    // clears the mark, and a cancelled command puts back the mark it found. A new window, or one
+    // whose translation was taken back to nothing, has nothing to lose.
+    if (!m_transText->IsModified() || m_transText->GetLastPosition() <= 0)
+        return true;
+    wxMessageDialog question(this, wxS("Перевод изменён и не сохранён.\nСохранить его перед ") + before + wxS("?"),
+                             wxS("Tabloom"), wxYES_NO | wxCANCEL | wxYES_DEFAULT | wxICON_QUESTION | wxCENTRE);
+    question.SetYesNoCancelLabels(wxS("Сохранить"), wxS("Не сохранять"), wxS("Отмена"));
+    switch (question.ShowModal())
+    {
+    case wxID_YES:
+        return SaveTranslation();
+    case wxID_NO:
+        return true;
+    default:
+        // Cancel, Escape and the question's own close box.
+        return false;
+    }
 }
 
 void QuarnelFrame::OnPaste(wxCommandEvent&)
@@ -1099,6 +1166,18 @@ void QuarnelFrame::OnAbout(wxCommandEvent&)
 
 void QuarnelFrame::OnExit(wxCommandEvent&)
 {
-    // No question and nothing saved: a translation the user did not save is gone.
+    // The close handler asks about an unsaved translation and may keep the window.
     Close(false);
+}
+
+void QuarnelFrame::OnClose(wxCloseEvent& event)
+{
+    // While a long command writes the panes its dialog keeps the window from the user, but the
+    // system may still ask it to close; it stays until the command is done.
+    if (event.CanVeto() && (m_busy || !MayLeaveTranslation(wxS("выходом"))))
+    {
+        event.Veto();
+        return;
+    }
+    event.Skip();
 }

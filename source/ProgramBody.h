@@ -93,6 +93,7 @@ public:
     void OnExit(wxCommandEvent& event);
     void OnPaste(wxCommandEvent& event);
     void OnSelectAll(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
 
 private:
     void FitWidthToStrip();
@@ -100,7 +101,25 @@ private:
     // Typing, history and mirroring.
     void MirrorSelection();
 
+    // What the mirror was last worked out from, so that an idle pass with nothing changed costs
+    // nothing: the left pane's selection, the history's size and the left pane's end. A change of the
+    // left pane's text is told by its buffer's modified flag, which every write and removal sets and
+    // the mirror clears.
+    wxRichTextRange m_mirroredSelection = wxRichTextRange(-2, -2);
+    size_t m_mirroredEntries = 0;
+    long m_mirroredEnd = -1;
+    // Whether the history had one entry per character of the left pane then.
+    bool m_mirrorFits = false;
+    // The right pane's selection as the pane reported it once the mirror was applied; anything else
+    // there (a click, select all) is replaced again.
+    wxRichTextRange m_appliedSelection = wxRichTextRange(-2, -2);
+
     // Files and clipboard.
+    // Asks for a file and saves the translation there; true only when every byte was written.
+    bool SaveTranslation();
+    // Whether the command about to take the translation away (`before` says which, as in "перед
+    // выходом") may go on: a changed translation is first offered for saving.
+    bool MayLeaveTranslation(const wxString& before);
 
     // Fonts and help.
     void ChoosePaneFont(wxRichTextAttr& style, wxRichTextCtrl* pane);

@@ -2,6 +2,8 @@
 #include "GuiTest.h"
 #include "TestText.h"
 
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/fontdata.h>
 #include <wx/weakref.h>
 
@@ -339,12 +341,16 @@ TEST_F(FrameTest, EveryFontChoiceTakesTheDialogsColour)
     }
 }
 
-TEST_F(FrameTest, ExitClosesTheWindowWithoutAsking)
+TEST_F(FrameTest, ExitAfterASaveClosesTheWindowWithoutAsking)
 {
     TypeTwoCharacters(m_frame);
+    const wxString saved = wxFileName::CreateTempFileName(wxFileName::GetTempDir() + wxS("/tabloom-exit"));
+    ASSERT_FALSE(saved.empty());
+    Save(saved);
+    wxRemoveFile(saved);
     wxWeakRef<QuarnelFrame> frame(m_frame);
     const wxWindow* const window = m_frame;
-    // Any question would be an unexpected dialog and fail the test.
+    // Nothing is left to lose: any question would be an unexpected dialog and fail the test.
     SendMenu(ID_EXIT);
     for (int waited = 0; frame && waited < 2000; waited += 20)
         DrainEvents(20);

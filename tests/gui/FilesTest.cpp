@@ -291,7 +291,7 @@ TEST_F(FilesTest, DialogsAreMadeAsTheProgramShowsThem)
     {
         SCOPED_TRACE(c.message);
         ExpectFileDialogMadeBy::Seen seen;
-        wxTEST_DIALOG(SendMenu(c.command), ExpectFileDialogMadeBy(wxEmptyString, wxID_CANCEL, seen));
+        wxTEST_DIALOG(SendMenu(c.command), EarlierWorkDropped(), ExpectFileDialogMadeBy(wxEmptyString, wxID_CANCEL, seen));
         EXPECT_EQ(U8(seen.message), c.message);
         EXPECT_EQ(U8(seen.wildcard), c.wildcard);
         // Never "must exist": a missing file gets the program's own error box.

@@ -219,7 +219,7 @@ protected:
         return path;
     }
 
-    void Clear() { SendButton(ID_CLEAR_HISTORY); }
+    void Clear() { ClearHistory(); }
 
     // After whatever went before, a small source still loads and converts as it should, and the left
     // pane keeps one character per history entry.
@@ -415,7 +415,7 @@ TEST_F(HostileInputTest, FileThatChangesBetweenTheDialogAndTheRead)
         };
         if (c.change == Change::ReplacedByAFile)
         {
-            wxTEST_DIALOG(SendMenu(c.command), ExpectFileDialogThen(path, change));
+            wxTEST_DIALOG(SendMenu(c.command), EarlierWorkDropped(), ExpectFileDialogThen(path, change));
         }
         else
         {
@@ -566,7 +566,7 @@ TEST_F(HostileInputTest, FilesTheUserMayNotReadOrWrite)
 
         std::optional<AsNobody> nobody;
         wxString message;
-        wxTEST_DIALOG(SendMenu(c.command), ExpectFileDialogThen(c.path, [&] {
+        wxTEST_DIALOG(SendMenu(c.command), EarlierWorkDropped(), ExpectFileDialogThen(c.path, [&] {
                           if (root)
                               nobody.emplace();
                       }),
@@ -701,7 +701,7 @@ TEST_F(HostileInputTest, ConversionThatWouldExhaustTheMemoryIsRefused)
         }
         else if (c.refused)
         {
-            wxTEST_DIALOG(SendMenu(ID_LOAD_SOURCE), ExpectFileDialog(path),
+            wxTEST_DIALOG(SendMenu(ID_LOAD_SOURCE), EarlierWorkDropped(), ExpectFileDialog(path),
                           ExpectMessageBox(&message, &caption, &style));
         }
         else
@@ -771,7 +771,8 @@ TEST_F(HostileInputTest, SourceOfFiftyMegabytesOfRandomBytes)
         ASSERT_FALSE(FitsInMemory(BytesNeededFor(measured), c.available));
 
         wxString message;
-        wxTEST_DIALOG(SendMenu(ID_LOAD_SOURCE), ExpectFileDialog(path), ExpectMessageBox(&message));
+        wxTEST_DIALOG(SendMenu(ID_LOAD_SOURCE), EarlierWorkDropped(), ExpectFileDialog(path),
+                      ExpectMessageBox(&message));
         EXPECT_EQ(U8(message), U8(MemoryRefusalText(wxS("Файл \"") + path + wxS("\""), BytesNeededFor(c.named),
                                                      c.available, wxS("Ничего не загружено."))));
         EXPECT_EQ(U8(m_frame->m_origText->GetValue()), U8(left));
@@ -939,7 +940,8 @@ TEST_F(HostileInputTest, LoadThatRunsOutOfAddressSpaceIsTakenBack)
         wxString message;
         wxString caption;
         ASSERT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
-        wxTEST_DIALOG(SendMenu(ID_LOAD_SOURCE), ExpectFileDialog(path), ExpectMessageBox(&message, &caption));
+        wxTEST_DIALOG(SendMenu(ID_LOAD_SOURCE), EarlierWorkDropped(), ExpectFileDialog(path),
+                      ExpectMessageBox(&message, &caption));
         ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
 
         EXPECT_TRUE(message.StartsWith(wxS("Не хватило памяти: для этого нужно около "))) << U8(message);

@@ -297,6 +297,7 @@ TEST_F(FrameTest, EventTableRoutesEachCommandToItsHandler)
         {wxEVT_MENU, ID_EXIT, wxCommandEventHandler(QuarnelFrame::OnExit)},
         {wxEVT_MENU, ID_PASTE, wxCommandEventHandler(QuarnelFrame::OnPaste)},
         {wxEVT_MENU, ID_SELECT_ALL, wxCommandEventHandler(QuarnelFrame::OnSelectAll)},
+        {wxEVT_CLOSE_WINDOW, wxID_ANY, wxCloseEventHandler(QuarnelFrame::OnClose)},
     };
     const wxEventTable* table = &EventTableProbe::Table();
     EXPECT_EQ(table->baseTable, EventTableProbe::FrameTable());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/dialog.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/progdlg.h>
@@ -302,7 +303,7 @@ protected:
     void MakeEarlierWork()
     {
         m_frame->m_progressDelay = 1000000;
-        SendButton(ID_CLEAR_HISTORY);
+        ClearHistory();
         m_frame->m_origStyle = wxRichTextAttr();
         m_frame->m_transStyle = wxRichTextAttr();
         DrainEvents(20);
@@ -378,11 +379,11 @@ protected:
             }
             else if (box)
             {
-                wxTEST_DIALOG(SendMenu(c.command), ExpectFileDialog(path), box());
+                wxTEST_DIALOG(SendMenu(c.command), EarlierWorkDropped(), ExpectFileDialog(path), box());
             }
             else
             {
-                wxTEST_DIALOG(SendMenu(c.command), ExpectFileDialog(path));
+                wxTEST_DIALOG(SendMenu(c.command), EarlierWorkDropped(), ExpectFileDialog(path));
             }
             m_frame->m_progressWatch = nullptr;
             ASSERT_TRUE(stopped) << "the command never reached the stage";
@@ -531,6 +532,79 @@ TEST_F(ProgressTest, KeysStillQueuedWhenTheCommandEndsAreNotConverted)
     EXPECT_TRUE(typed);
     EXPECT_FALSE(m_frame->m_busy);
     ExpectSameState(Now(), expected);
+}
+
+// Once the dialog of a long command has gone, keys typed with the pointer over the left pane convert at
+// once, with no click first. The keyboard went to the dialog, as a window manager gives it to a new window
+// (Xvfb has none), and before that to the command's own file dialog, whose going left it to no window.
+TEST_F(ProgressTest, KeysTypedOnceTheDialogHasGoneConvertAtOnce)
+{
+    const wxString sourcePath = MakeFile(wxS("source.txt"), ScriptText(70000));
+    const struct
+    {
+        const char* name;
+        std::function<void()> run;
+        bool onText;  // a text is loaded first, without the dialog
+    } cases[] = {
+        {"load", [&] { LoadSource(sourcePath); }, false},
+        {"paste",
+         [&] {
+             SetClipboardText(wxString(wxS('p'), 70000));
+             SendMenu(ID_PASTE);
+         },
+         false},
+        {"save", [&] { Save(m_dir + wxFILE_SEP_PATH + wxS("saved.txt")); }, true},
+    };
+    wxUIActionSimulator sim;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClearHistory();
+        if (c.onText)
+        {
+            m_frame->m_progressDelay = 1000000;
+            LoadSource(sourcePath);
+        }
+        m_frame->m_origText->SetFocus();
+        {
+            // The command's own dialog (a file dialog) had the keyboard, and its going left it to no window.
+            auto* asked = new wxDialog(m_frame, wxID_ANY, wxS("file"));
+            asked->Show();
+            DrainEvents(50);
+            GiveKeyboardTo(asked);
+            asked->SetFocus();
+            DrainEvents(50);
+            asked->Destroy();
+            DrainEvents(50);
+        }
+        const wxRect pane = m_frame->m_origText->GetScreenRect();
+        sim.MouseMove(pane.GetPosition() + wxPoint(pane.width / 2, pane.height / 2));
+        DrainEvents(50);
+        bool shown = false;
+        m_frame->m_progressWatch = [&](wxGenericProgressDialog& dialog) {
+            if (shown)
+                return;
+            shown = true;
+            GiveKeyboardTo(&dialog);
+            DrainEvents(30);
+        };
+        m_frame->m_progressDelay = 0;
+        c.run();
+        m_frame->m_progressWatch = nullptr;
+        ASSERT_TRUE(shown);
+        EXPECT_FALSE(ProgressDialogExists());
+        DrainEvents(100);
+        const size_t before = m_frame->m_history.size();
+        const wxString leftBefore = m_frame->m_origText->GetValue();
+
+        sim.MouseMove(pane.GetPosition() + wxPoint(pane.width / 2 + 5, pane.height / 2 + 5));
+        DrainEvents(50);
+        sim.Text("ab");
+        DrainEvents(200);
+        EXPECT_EQ(m_frame->m_history.size(), before + 2);
+        EXPECT_EQ(U8(m_frame->m_origText->GetValue().Mid(leftBefore.length())), "ab");
+        EXPECT_TRUE(m_frame->m_transText->GetValue().EndsWith(wxS("0x610x62")));
+    }
 }
 
 // With the delay the program starts with, a short load, paste and save show no dialog; with no delay the

@@ -562,7 +562,7 @@ TEST_F(TypingTest, ClearEmptiesPanesAndHistoryButKeepsTableModeAndPrefix)
     Type("ab");
     ExpectState("ab", "$41b", {"$41", "b"});
 
-    SendButton(ID_CLEAR_HISTORY);
+    ClearHistory();
     ExpectState("", "", {});
     EXPECT_TRUE(m_frame->m_tableLoaded);
     EXPECT_EQ(m_frame->m_table, (CharTable{{"a", "41"}}));
@@ -656,7 +656,7 @@ TEST_F(TypingTest, ClickedControlsLeaveTheFocusWhereKeysPressNothing)
         }
         else
         {
-            Click(c.control);
+            wxTEST_DIALOG(Click(c.control), EarlierWorkDropped());
         }
         const bool checked = m_frame->m_inverseCheck->GetValue();
         EXPECT_EQ(checked, c.control == m_frame->m_inverseCheck);

@@ -22,6 +22,8 @@
 #include <wx/msgdlg.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/testing.h>
+#include <wx/toplevel.h>
+#include <wx/uiaction.h>
 
 #include "FileAccess.h"
 #include "MyApp.h"
@@ -128,6 +130,38 @@ private:
     long* m_style;
 };
 
+// Answers the question about a translation not saved yet with `answer` (wxID_YES save, wxID_NO don't
+// save, wxID_CANCEL) and hands its texts to the test. Any other message box is not the question.
+class ExpectSaveQuestion : public wxExpectModalBase<wxMessageDialog, ExpectSaveQuestion>
+{
+public:
+    struct Seen
+    {
+        int count = 0;
+        wxString message;
+        wxString caption;
+        long style = 0;
+        wxString yes, no, cancel;
+        wxWindow* parent = nullptr;
+    };
+
+    explicit ExpectSaveQuestion(int answer, Seen* seen = nullptr) : m_answer(answer), m_seen(seen) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dlg) const override;
+
+private:
+    int m_answer;
+    Seen* m_seen;
+};
+
+// For a test whose earlier work is only there to be replaced: the question about it, where it comes,
+// is answered "don't save".
+inline ExpectSaveQuestion EarlierWorkDropped()
+{
+    return ExpectSaveQuestion(wxID_NO).Optional();
+}
+
 template <>
 class wxExpectModal<wxFontDialog> : public wxExpectModalBase<wxFontDialog>
 {
@@ -174,6 +208,10 @@ void DrainEvents(int milliseconds = 50);
 // What the display shows in `rect` (screen coordinates); an invalid image where it cannot be read.
 wxImage ScreenImage(const wxRect& rect);
 
+// Gives `window` the keyboard as a window manager does for a new window (Xvfb has none), for as long as
+// it is there.
+void GiveKeyboardTo(wxTopLevelWindow* window);
+
 // The program's message for a file it cannot open, read or write, for the reason given.
 wxString FileErrorText(const wxString& path, FileProblem reason);
 
@@ -216,7 +254,15 @@ protected:
     void SendMenu(int id);
     void SendButton(int id);
 
-    // The file commands, answered with `path` as the user would pick it.
+    // "Очистить историю", the earlier work dropped unsaved if it is asked about.
+    void ClearHistory();
+
+    // Keys as the user types them, with the pointer moved over the left pane first.
+    void TypeOverLeftPane(const char* text);
+    void PressOverLeftPane(int key, int modifiers = wxMOD_NONE);
+
+    // The file commands, answered with `path` as the user would pick it (a load drops the earlier work
+    // unsaved if it is asked about).
     void LoadTable(const wxString& path, bool inverse);
     void LoadSource(const wxString& path);
     void Save(const wxString& path);
@@ -226,4 +272,9 @@ protected:
     void ExpectFileError(int command, const wxString& path, FileProblem reason, std::function<void()> then = [] {});
 
     QuarnelFrame* m_frame = nullptr;
+
+private:
+    void PointAtLeftPane();
+
+    wxUIActionSimulator m_keys;
 };

@@ -98,6 +98,24 @@ int ExpectMessageBox::OnInvoked(wxMessageDialog* dlg) const
     return wxID_OK;
 }
 
+int ExpectSaveQuestion::OnInvoked(wxMessageDialog* dlg) const
+{
+    if ((dlg->GetMessageDialogStyle() & (wxYES_NO | wxCANCEL)) != (wxYES_NO | wxCANCEL))
+        return wxID_NONE;
+    if (m_seen)
+    {
+        ++m_seen->count;
+        m_seen->message = dlg->GetMessage();
+        m_seen->caption = dlg->GetTitle();
+        m_seen->style = dlg->GetMessageDialogStyle();
+        m_seen->yes = dlg->GetYesLabel();
+        m_seen->no = dlg->GetNoLabel();
+        m_seen->cancel = dlg->GetCancelLabel();
+        m_seen->parent = dlg->GetParent();
+    }
+    return m_answer;
+}
+
 void FrameTest::SetUp()
 {
     m_frame = new QuarnelFrame(wxS("Tabloom"), wxDefaultPosition, wxSize(800, 500),
@@ -184,7 +202,33 @@ void FrameTest::LoadTable(const wxString& path, bool inverse)
 
 void FrameTest::LoadSource(const wxString& path)
 {
-    wxTEST_DIALOG(SendMenu(ID_LOAD_SOURCE), ExpectFileDialog(path));
+    wxTEST_DIALOG(SendMenu(ID_LOAD_SOURCE), EarlierWorkDropped(), ExpectFileDialog(path));
+}
+
+void FrameTest::PointAtLeftPane()
+{
+    const wxRect rect = m_frame->m_origText->GetScreenRect();
+    m_keys.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+    DrainEvents(50);
+}
+
+void FrameTest::TypeOverLeftPane(const char* text)
+{
+    PointAtLeftPane();
+    m_keys.Text(text);
+    DrainEvents(100);
+}
+
+void FrameTest::PressOverLeftPane(int key, int modifiers)
+{
+    PointAtLeftPane();
+    m_keys.Char(key, modifiers);
+    DrainEvents(100);
+}
+
+void FrameTest::ClearHistory()
+{
+    wxTEST_DIALOG(SendButton(ID_CLEAR_HISTORY), EarlierWorkDropped());
 }
 
 void FrameTest::Save(const wxString& path)
@@ -197,7 +241,7 @@ void FrameTest::ExpectFileError(int command, const wxString& path, FileProblem r
     wxString message;
     wxString caption;
     long style = 0;
-    wxTEST_DIALOG(SendMenu(command), ExpectFileDialogThen(path, std::move(then)),
+    wxTEST_DIALOG(SendMenu(command), EarlierWorkDropped(), ExpectFileDialogThen(path, std::move(then)),
                   ExpectMessageBox(&message, &caption, &style));
     EXPECT_EQ(message.utf8_string(), FileErrorText(path, reason).utf8_string());
     EXPECT_EQ(caption.utf8_string(), "Ошибочка!");

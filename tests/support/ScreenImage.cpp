@@ -1,6 +1,6 @@
 // Reads back what the display shows. wxGTK's screen DC hands back a picture of the screen that does not
 // follow later drawing (its blits kept returning the first picture taken), so under X the pixels come
-// from the X server itself.
+// from the X server itself. And gives the keyboard to a window as a window manager does.
 #include "GuiTest.h"
 
 #include <wx/dcmemory.h>
@@ -67,5 +67,28 @@ wxImage ScreenImage(const wxRect& rect)
     memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
     memory.SelectObject(wxNullBitmap);
     return bitmap.ConvertToImage();
+#endif
+}
+
+void GiveKeyboardTo(wxTopLevelWindow* window)
+{
+#if defined(__WXGTK__)
+    // What a window manager (or xdotool) does: the X focus goes to the top-level X window itself, and
+    // back to its parent, the root window, when that window goes. GTK's own way asks with a time the
+    // server may find too old and ignore.
+    Display* display = wxGetX11Display();
+    if (!display)
+        return;
+    const wxRect rect = window->GetScreenRect();
+    const wxPoint inside = rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2);
+    const Window root = DefaultRootWindow(display);
+    Window child = 0;
+    int x = 0, y = 0;
+    if (!XTranslateCoordinates(display, root, root, inside.x, inside.y, &x, &y, &child) || !child)
+        return;
+    XSetInputFocus(display, child, RevertToParent, CurrentTime);
+    XSync(display, False);
+#else
+    window->Raise();
 #endif
 }
