@@ -10,6 +10,7 @@
 #include <wx/settings.h>
 #include <wx/tooltip.h>
 
+#include "HelpDialog.h"
 #include "NarrowText.h"
 #include "Platform.h"
 #include "RichTextPane.h"
@@ -889,7 +890,8 @@ void QuarnelFrame::OnTransFont(wxCommandEvent&)
 
 void QuarnelFrame::OnHelp(wxCommandEvent&)
 {
-    wxMessageDialog(this, HelpText(), wxS("Как пользоваться программой?"), wxCENTRE).ShowModal();
+    // A message box grows with its text, past the bottom of a small screen, its OK button with it.
+    HelpDialog(this, wxS("Как пользоваться программой?"), HelpText()).ShowModal();
 }
 
 void QuarnelFrame::OnAbout(wxCommandEvent&)

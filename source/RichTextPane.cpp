@@ -195,6 +195,11 @@ void RichTextPane::OnSize(wxSizeEvent& event)
 void RichTextPane::DoLayoutBuffer(wxRichTextBuffer& buffer, wxDC& dc, wxRichTextDrawingContext& context,
                                   const wxRect& rect, const wxRect& parentRect, int flags)
 {
+    // The control lays out only the paragraphs an edit touched and moves the others as they are: a
+    // layout at a new width, as when a write brings the scroll bar, would leave the paragraphs written
+    // before it broken for the old width, their ends under the bar.
+    if (&buffer == &GetBuffer() && !(flags & wxRICHTEXT_LAYOUT_SPECIFIED_RECT) && rect.width != m_laidOutWidth)
+        buffer.Invalidate(wxRICHTEXT_ALL);
     wxRichTextCtrl::DoLayoutBuffer(buffer, dc, context, rect, parentRect, flags);
     if (&buffer != &GetBuffer())
         return;

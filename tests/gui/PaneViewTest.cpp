@@ -1,0 +1,139 @@
+// What the panes show of what is written into them: lines clear of the scroll bar, the caret and the
+// code just written on the screen, a highlight only where a selection is, the panes' own menu.
+#include "GuiTest.h"
+#include "TestText.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+#include "PaneWriter.h"
+#include "RichTextPane.h"
+
+namespace
+{
+class PaneViewTest : public FrameTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        m_dir = MakeScratchFolder(wxS("tabloom-view-"));
+        ASSERT_FALSE(m_dir.empty());
+    }
+
+    void TearDown() override
+    {
+        wxFileName::Rmdir(m_dir, wxPATH_RMDIR_RECURSIVE);
+        FrameTest::TearDown();
+    }
+
+    wxString MakeFile(const char* name, const std::string& bytes)
+    {
+        const wxString path = m_dir + wxFILE_SEP_PATH + wxString::FromUTF8(name);
+        WriteBytes(path, bytes);
+        return path;
+    }
+
+    wxString m_dir;
+};
+
+// The right edge of every laid-out line against the pane's width inside its scroll bar.
+void ExpectLinesInside(wxRichTextCtrl* pane)
+{
+    DrainEvents(2 * wxRICHTEXT_DEFAULT_LAYOUT_INTERVAL);
+    const int width = pane->GetClientSize().x;
+    ASSERT_GT(pane->GetBuffer().GetCachedSize().y, pane->GetClientSize().y) << "the text is not taller than the pane";
+    for (wxRichTextObject* child : pane->GetBuffer().GetChildren())
+        if (auto* paragraph = wxDynamicCast(child, wxRichTextParagraph))
+            for (const wxRichTextLine* line : paragraph->GetLines())
+            {
+                const int right = paragraph->GetPosition().x + line->GetPosition().x + line->GetSize().x;
+                ASSERT_LE(right, width) << "the line at " << line->GetAbsoluteRange().GetStart() << " to "
+                                        << line->GetAbsoluteRange().GetEnd() << " ends under the scroll bar";
+            }
+}
+
+// A 120-line source with line ends CR LF, in Windows-1251: words and quotes, of lines of many lengths.
+std::string LongSource()
+{
+    const std::string words[] = {"\xAB\xF6\xE8\xF2\xE0\xF2\xE0\xBB", "\xF2\xE5\xEA\xF1\xF2",
+                                 "\xF1\xEB\xEE\xE2\xEE", "\xE8",
+                                 "\xE4\xEB\xE8\xED\xED\xEE\xE5\xF1\xEB\xEE\xE2\xEE"};
+    std::string source;
+    for (int i = 0; i < 120; ++i)
+    {
+        for (int w = 0; w < 3 + i % 17; ++w)
+            source += words[(i * 7 + w * 3) % 5] + " ";
+        source += "\r\n";
+    }
+    return source;
+}
+
+wxString Repeated(const wxString& text, int times)
+{
+    wxString all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
+// Lines that fill the pane's width without the scroll bar, with no space to break at.
+const wxString kWideLines = wxS("«цитата»«цитата»«ц\r\nслово\r\nи");
+}
+
+// Whenever the vertical scroll bar comes, the lines written before it are broken anew for the width it
+// leaves: after a load that follows a paste, after a resize, and after a bigger font's text.
+TEST_F(PaneViewTest, LinesStayClearOfTheScrollBar)
+{
+    const wxString source = MakeFile("source.txt", LongSource());
+    const wxSize frame = m_frame->GetSize();
+    const struct
+    {
+        const char* name;
+        bool tallFirst;  // so that the pasted lines fit without the bar until the window shrinks
+        wxString pasted;
+        std::function<void()> bringTheBar;
+    } cases[] = {
+        {"a load after a paste", false, kWideLines, [&] { LoadSource(source); }},
+        {"a smaller window", true, Repeated(kWideLines + wxS("\r\n"), 6),
+         [&] {
+             m_frame->SetSize(frame);
+             m_frame->Layout();
+         }},
+        {"a bigger font", false, kWideLines,
+         [&] {
+             wxTEST_DIALOG(SendButton(ID_TRANS_FONT),
+                           wxExpectModal<wxFontDialog>(wxFont(wxFontInfo(40).Family(wxFONTFAMILY_ROMAN)), *wxBLACK));
+             wxTEST_DIALOG(SendButton(ID_ORIG_FONT),
+                           wxExpectModal<wxFontDialog>(wxFont(wxFontInfo(40)), *wxBLACK));
+             SetClipboardText(wxS("«цитата» слово\r\nи\r\nслово\r\nи\r\nслово\r\nи\r\nслово"));
+             SendMenu(ID_PASTE);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SendButton(ID_CLEAR_HISTORY);
+        m_frame->m_origStyle = wxRichTextAttr();
+        m_frame->m_transStyle = wxRichTextAttr();
+        m_frame->SetSize(wxSize(frame.x, frame.y + (c.tallFirst ? 600 : 0)));
+        m_frame->Layout();
+        DrainEvents();
+        LoadTable(wxS(TABLOOM_SAMPLES "/test.tbl"), false);
+        SetClipboardText(c.pasted);
+        SendMenu(ID_PASTE);
+        DrainEvents();
+        for (wxRichTextCtrl* pane : {m_frame->m_origText, m_frame->m_transText})
+            ASSERT_LE(pane->GetBuffer().GetCachedSize().y, pane->GetClientSize().y) << "the bar came with the paste";
+        c.bringTheBar();
+        for (wxRichTextCtrl* pane : {m_frame->m_origText, m_frame->m_transText})
+        {
+            SCOPED_TRACE(pane == m_frame->m_origText ? "left pane" : "right pane");
+            ExpectLinesInside(pane);
+        }
+    }
+}
