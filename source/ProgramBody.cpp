@@ -244,6 +244,10 @@ void QuarnelFrame::OnIdle(wxIdleEvent&)
     // all the mirror has to follow, and asking for more would keep a processor core busy forever.
     if (m_origText->HasSelection() && m_history.size() == m_origText->GetValue().length())
         MirrorSelection();
+    // The left selection gone, its mirror goes too; a selection made in the right pane itself stays.
+    else if (!m_origText->HasSelection() && m_transText->HasSelection() &&
+             m_transText->GetSelectionRange() == m_mirrorRange)
+        m_transText->SelectNone();
 }
 
 void QuarnelFrame::OnClearHistory(wxCommandEvent&)

@@ -3,12 +3,14 @@
 #include "GuiTest.h"
 #include "TestText.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/uiaction.h>
 
 #include "PaneWriter.h"
 #include "RichTextPane.h"
@@ -136,4 +138,104 @@ TEST_F(PaneViewTest, LinesStayClearOfTheScrollBar)
             ExpectLinesInside(pane);
         }
     }
+}
+
+namespace
+{
+// Keys and clicks as the user gives them, with the pointer over the left pane.
+class PaneInputTest : public PaneViewTest
+{
+protected:
+    void SetUp() override
+    {
+        PaneViewTest::SetUp();
+        m_frame->m_origText->SetFocus();
+        PointAtLeftPane(0.5);
+    }
+
+    // At `height` (0 to 1) of the left pane, half-way across.
+    void PointAtLeftPane(double height)
+    {
+        const wxRect rect = m_frame->m_origText->GetScreenRect();
+        m_sim.MouseMove(rect.GetPosition() +
+                        wxPoint(rect.width / 2, std::max(2, static_cast<int>(rect.height * height))));
+        DrainEvents(50);
+    }
+
+    void Type(const char* text)
+    {
+        m_sim.Text(text);
+        DrainEvents(100);
+    }
+
+    wxUIActionSimulator m_sim;
+};
+
+// The text a pane's highlight covers, empty without one.
+wxString Highlighted(wxRichTextCtrl* pane)
+{
+    return pane->HasSelection() ? pane->GetStringSelection() : wxString();
+}
+}
+
+// A highlight stays only on the text it covered: a write into a pane ends its selection's highlight,
+// and a selection that ends in the left pane takes its mirror in the right pane with it. A selection
+// the user made in the right pane itself stays while nothing is written.
+TEST_F(PaneInputTest, AHighlightStaysOnlyOnTheTextItCovered)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> select;
+        std::function<void()> then;
+    } cases[] = {
+        {"select all in the right pane, then typing", [&] { SendMenu(ID_SELECT_ALL); }, [&] { Type("XY"); }},
+        {"a mirrored selection, then typing", [&] { m_frame->m_origText->SetSelection(1, 3); },
+         [&] { Type("XY"); }},
+        {"a mirrored selection, then a paste",
+         [&] { m_frame->m_origText->SetSelection(0, 2); },
+         [&] {
+             SetClipboardText(wxS("XY"));
+             SendMenu(ID_PASTE);
+         }},
+        {"a mirrored selection, then a click in the left pane",
+         [&] { m_frame->m_origText->SetSelection(1, 3); },
+         [&] {
+             PointAtLeftPane(0.8);
+             m_sim.MouseClick();
+             DrainEvents(100);
+             PointAtLeftPane(0.5);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SendButton(ID_CLEAR_HISTORY);
+        Type("abcd");
+        ASSERT_EQ(U8(m_frame->m_transText->GetValue()), "0x610x620x630x64");
+        c.select();
+        DrainEvents();
+        const wxString left = Highlighted(m_frame->m_origText);
+        const wxString right = Highlighted(m_frame->m_transText);
+        ASSERT_FALSE(right.empty()) << "no highlight to begin with";
+        c.then();
+        DrainEvents();
+        for (wxRichTextCtrl* pane : {m_frame->m_origText, m_frame->m_transText})
+        {
+            SCOPED_TRACE(pane == m_frame->m_origText ? "left pane" : "right pane");
+            const wxString now = Highlighted(pane);
+            EXPECT_TRUE(now.empty() || now == (pane == m_frame->m_origText ? left : right))
+                << "the highlight now covers \"" << U8(now) << "\"";
+        }
+        if (!left.empty() && !m_frame->m_origText->HasSelection())
+            EXPECT_FALSE(m_frame->m_transText->HasSelection()) << "the mirror outlived the left pane's selection";
+    }
+
+    // Nothing written and nothing selected on the left: the right pane's own selection stays.
+    SendMenu(ID_SELECT_ALL);
+    DrainEvents();
+    const wxString all = Highlighted(m_frame->m_transText);
+    EXPECT_FALSE(all.empty());
+    DrainEvents(200);
+    EXPECT_EQ(U8(Highlighted(m_frame->m_transText)), U8(all));
 }
