@@ -7,6 +7,7 @@
 #include <wx/accel.h>
 #include <wx/event.h>
 #include <wx/intl.h>
+#include <wx/translation.h>
 #include <wx/menu.h>
 
 #include "NarrowText.h"
@@ -92,10 +93,21 @@ bool IsPressableControl(const wxObject* object, const QuarnelFrame& frame)
 }
 }
 
+void UseRussianLibraryTexts()
+{
+    // wxLocale would load the catalogue too, but it sets the C locale, and with it the conversions
+    // and the number formats of the whole process.
+    auto* translations = new wxTranslations;
+    translations->SetLanguage(wxLANGUAGE_RUSSIAN);
+    translations->AddStdCatalog();
+    wxTranslations::Set(translations);
+}
+
 bool MyApp::OnInit()
 {
     if (!wxApp::OnInit())
         return false;
+    UseRussianLibraryTexts();
 
     m_frame = new QuarnelFrame(wxS("Tabloom"), wxDefaultPosition, wxSize(800, 500),
                                wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL);

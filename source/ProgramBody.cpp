@@ -63,6 +63,7 @@ wxRichTextCtrl* CreatePane(wxWindow* parent, const wxFont& font)
                                        {wxACCEL_CTRL, 'V', wxID_PASTE}, {wxACCEL_CTRL, 'Z', wxID_UNDO},
                                        {wxACCEL_CTRL, 'Y', wxID_REDO}};
     pane->SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
+    pane->UseReadOnlyMenu();
     return pane;
 }
 

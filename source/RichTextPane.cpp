@@ -9,6 +9,7 @@
 
 #include <wx/caret.h>
 #include <wx/dcclient.h>
+#include <wx/menu.h>
 #include <wx/time.h>
 
 wxBEGIN_EVENT_TABLE(RichTextPane, wxRichTextCtrl)
@@ -21,7 +22,27 @@ wxBEGIN_EVENT_TABLE(RichTextPane, wxRichTextCtrl)
     EVT_DPI_CHANGED(RichTextPane::OnDpiChanged)
     EVT_IDLE(RichTextPane::OnIdle)
     EVT_SIZE(RichTextPane::OnSize)
+    EVT_CONTEXT_MENU(RichTextPane::OnContextMenu)
 wxEND_EVENT_TABLE()
+
+void RichTextPane::UseReadOnlyMenu()
+{
+    auto* menu = new wxMenu;
+    menu->Append(wxID_COPY, wxS("Копировать"));
+    menu->Append(wxID_SELECTALL, wxS("Выделить всё"));
+    SetContextMenu(menu);
+}
+
+void RichTextPane::OnContextMenu(wxContextMenuEvent& event)
+{
+    if (event.GetEventObject() != this || !GetContextMenu())
+    {
+        event.Skip();
+        return;
+    }
+    // The control's commands answer both items: copy is enabled only with a selection.
+    PopupMenu(GetContextMenu());
+}
 
 void RichTextPane::OnDpiChanged(wxDPIChangedEvent& event)
 {

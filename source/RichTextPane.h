@@ -24,6 +24,12 @@ public:
     // Here the paragraph is found by halving and asked alone, which gives the same place.
     void PositionCaret(wxRichTextParagraphLayoutBox* container = nullptr) override;
 
+    // The control's own menu offers editing a read-only pane cannot do, and its texts are the library's
+    // English ones: the pane's menu copies the selection or selects the whole pane. A right click shows
+    // it without moving the insertion point, where typed text goes, as the control's own menu would.
+    void UseReadOnlyMenu();
+    void OnContextMenu(wxContextMenuEvent& event);
+
     // A notch of the mouse wheel scrolls three lines of the pane's text, as other text views do; the
     // control scrolls three of its scroll units, a third of a line or less.
     void OnMouseWheel(wxMouseEvent& event);

@@ -4,12 +4,20 @@
 #include "TestText.h"
 
 #include <algorithm>
+#include <clocale>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/numformatter.h>
+#include <wx/stockitem.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "PaneWriter.h"
@@ -238,4 +246,101 @@ TEST_F(PaneInputTest, AHighlightStaysOnlyOnTheTextItCovered)
     EXPECT_FALSE(all.empty());
     DrainEvents(200);
     EXPECT_EQ(U8(Highlighted(m_frame->m_transText)), U8(all));
+}
+
+namespace
+{
+wxString ClipboardText()
+{
+    wxString text;
+    wxClipboardLocker locker;
+    if (!locker)
+        return text;
+    wxTextDataObject data;
+    if (wxTheClipboard->GetData(data))
+        text = data.GetText();
+    return text;
+}
+}
+
+// Each pane's own menu holds what a read-only pane can do, in Russian: copy its selection and select
+// all of it; a right click shows that menu and leaves the insertion point where it was.
+TEST_F(PaneInputTest, APanesOwnMenuCopiesAndSelectsAll)
+{
+    Type("abcd");
+    for (wxRichTextCtrl* pane : {m_frame->m_origText, m_frame->m_transText})
+    {
+        SCOPED_TRACE(pane == m_frame->m_origText ? "left pane" : "right pane");
+        wxMenu* menu = pane->GetContextMenu();
+        ASSERT_NE(menu, nullptr);
+        std::vector<std::pair<int, std::string>> items;
+        for (const wxMenuItem* item : menu->GetMenuItems())
+            items.emplace_back(item->GetId(), U8(item->GetItemLabel()));
+        const std::vector<std::pair<int, std::string>> expected = {{wxID_COPY, "Копировать"},
+                                                                   {wxID_SELECTALL, "Выделить всё"}};
+        EXPECT_EQ(items, expected);
+
+        auto run = [pane](int id) {
+            wxCommandEvent command(wxEVT_MENU, id);
+            command.SetEventObject(pane);
+            pane->ProcessWindowEvent(command);
+        };
+        auto enabled = [pane](int id) {
+            wxUpdateUIEvent update(id);
+            update.SetEventObject(pane);
+            pane->ProcessWindowEvent(update);
+            return update.GetEnabled();
+        };
+        pane->SelectNone();
+        EXPECT_FALSE(enabled(wxID_COPY)) << "copy without a selection";
+        pane->SetSelection(1, 3);
+        EXPECT_TRUE(enabled(wxID_COPY));
+        const wxString selected = pane->GetStringSelection();
+        run(wxID_COPY);
+        EXPECT_EQ(U8(ClipboardText()), U8(selected));
+        EXPECT_TRUE(enabled(wxID_SELECTALL));
+        run(wxID_SELECTALL);
+        EXPECT_EQ(U8(pane->GetStringSelection()), U8(pane->GetValue()));
+        pane->SelectNone();
+        DrainEvents();
+
+        // The menu a right click opens, closed again with Escape.
+        const long caret = pane->GetInsertionPoint();
+        wxMenu* opened = nullptr;
+        auto onOpen = [&opened](wxMenuEvent& event) {
+            opened = event.GetMenu();
+            event.Skip();
+        };
+        pane->Bind(wxEVT_MENU_OPEN, onOpen);
+        wxTimer escape;
+        escape.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_sim.Char(WXK_ESCAPE); });
+        escape.StartOnce(300);
+        const wxRect rect = pane->GetScreenRect();
+        m_sim.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height * 3 / 4));
+        DrainEvents(50);
+        m_sim.MouseClick(wxMOUSE_BTN_RIGHT);
+        DrainEvents(600);
+        pane->Unbind(wxEVT_MENU_OPEN, onOpen);
+        EXPECT_EQ(opened, menu) << "a right click opened another menu, or none";
+        EXPECT_EQ(pane->GetInsertionPoint(), caret);
+        PointAtLeftPane(0.5);
+    }
+}
+
+// The library's own texts are Russian, from its catalogue, and nothing else of the process changes:
+// the C locale, which the narrow text relies on, and the number formats stay.
+TEST(LibraryTexts, AreRussianWithTheLocaleAsItWas)
+{
+    EXPECT_EQ(U8(wxGetStockLabel(wxID_CANCEL, wxSTOCK_NOFLAGS)), "Отмена");
+    EXPECT_EQ(U8(wxGetStockLabel(wxID_COPY, wxSTOCK_NOFLAGS)), "Копировать");
+    EXPECT_EQ(U8(wxGetTranslation(wxS("Select &All"))), "Выделить вс&ё");
+
+    const std::string locale = setlocale(LC_ALL, nullptr);
+    const wxString number = wxNumberFormatter::ToString(1234567.5, 1, wxNumberFormatter::Style_WithThousandsSep);
+    const wxString formatted = wxString::Format(wxS("%.2f"), 2.5);
+    UseRussianLibraryTexts();
+    EXPECT_EQ(setlocale(LC_ALL, nullptr), locale);
+    EXPECT_EQ(U8(wxNumberFormatter::ToString(1234567.5, 1, wxNumberFormatter::Style_WithThousandsSep)), U8(number));
+    EXPECT_EQ(U8(wxString::Format(wxS("%.2f"), 2.5)), "2.50");
+    EXPECT_EQ(U8(formatted), "2.50");
 }
