@@ -40,6 +40,7 @@ void TakeBackCharacter(QuarnelFrame& frame)
     RemoveFromPane(frame.m_origText, c, c + 1);
     RemoveFromPane(frame.m_transText, offset, offset + length);
     frame.EraseHistory(static_cast<int>(c), static_cast<int>(c) + 1);
+    ShowInsertionPoints({frame.m_origText, frame.m_transText});
 }
 
 void TranslateKey(QuarnelFrame& frame, char keyByte)
@@ -51,6 +52,7 @@ void TranslateKey(QuarnelFrame& frame, char keyByte)
                     OutputChunk(frame.m_tableLoaded, frame.m_table, keyByte, WidenByte(keyByte), frame.GetPrefix()));
     WriteToPane(frame.m_transText,
                 OutputChunk(frame.m_tableLoaded, frame.m_table, keyByte, WidenByte(keyByte), frame.GetPrefix()));
+    ShowInsertionPoints({frame.m_origText, frame.m_transText});
 }
 
 // The command of the enabled menu item whose accelerator the key press is, or wxID_NONE.

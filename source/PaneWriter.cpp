@@ -800,3 +800,14 @@ void RemoveFromPane(wxRichTextCtrl* pane, long from, long to)
     pane->Thaw();
     RepaintFrame(pane);
 }
+
+void ShowInsertionPoints(std::initializer_list<wxRichTextCtrl*> panes)
+{
+    for (wxRichTextCtrl* pane : panes)
+    {
+        if (auto* own = dynamic_cast<RichTextPane*>(pane))
+            own->ShowInsertionPointIfHidden();
+        else
+            pane->ShowPosition(pane->GetInsertionPoint());
+    }
+}

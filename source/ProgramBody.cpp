@@ -800,6 +800,8 @@ void QuarnelFrame::OnPaste(wxCommandEvent&)
                 return;
         }
     }
+    if (refusal.empty())
+        ShowInsertionPoints({m_origText, m_transText});
     if (!refusal.empty())
         ShowMemoryRefusal(refusal);
 }

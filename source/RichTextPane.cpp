@@ -103,6 +103,72 @@ bool RichTextPane::ScrollIntoView(long position, int keyCode)
     return wxRichTextCtrl::ScrollIntoView(position, keyCode);
 }
 
+void RichTextPane::ShowInsertionPointIfHidden()
+{
+    int unitX = 0, unitY = 0;
+    GetScrollPixelsPerUnit(&unitX, &unitY);
+    if (unitY <= 0 || IsFrozen())
+        return;
+    if (GetFocusObject() != &GetBuffer())
+    {
+        ShowPosition(GetInsertionPoint());
+        return;
+    }
+    // What the last write left to lay out; a key's write lays its own paragraph out at once.
+    if (GetBuffer().IsDirty())
+        LayoutContent();
+    const long position = GetCaretPosition();
+    int viewX = 0, viewY = 0;
+    GetViewStart(&viewX, &viewY);
+    if (position < 0)
+    {
+        if (viewY > 0)
+            Scroll(-1, 0);
+        return;
+    }
+    auto node = ParagraphNodeAt(position);
+    if (!node)
+        return;
+    // Lines left for the pause stand for everything below them: where the position is among them,
+    // they are laid out before it is found.
+    if (const auto* paragraph = dynamic_cast<const PaneParagraph*>(node->GetData()))
+    {
+        const long stale = paragraph->StaleLinesStart();
+        if (stale >= 0 && position + 1 >= stale)
+        {
+            LayOutStaleLines();
+            node = ParagraphNodeAt(position);
+            if (!node)
+                return;
+        }
+    }
+    wxClientDC dc(this);
+    PrepareDC(dc);
+    dc.SetUserScale(GetScale(), GetScale());
+    dc.SetFont(GetFont());
+    wxPoint point;
+    int height = 0;
+    wxRichTextDrawingContext context(&GetBuffer());
+    if (!node->GetData()->FindPosition(dc, context, position, point, &height, GetCaretAtLineStart()))
+        return;
+    if (height == 0)
+        height = dc.GetCharHeight();
+    const wxRect caret = GetScaledRect(wxRect(point, wxSize(1, height)));
+    const int viewTop = viewY * unitY;
+    const int viewHeight = GetClientSize().y;
+    int top = viewTop;
+    if (caret.y < viewTop)
+        top = caret.y;
+    else if (caret.GetBottom() >= viewTop + viewHeight)
+        top = caret.GetBottom() + 1 - viewHeight;
+    if (top == viewTop)
+        return;
+    // Scrolled by whole units, the line is shown whole: down to the unit that shows its bottom.
+    const int units = top < viewTop ? top / unitY : (top + unitY - 1) / unitY;
+    Scroll(-1, std::max(0, units));
+    PositionCaret();
+}
+
 void RichTextPane::OnKeyDown(wxKeyEvent& event)
 {
     // Only the keys that move the insertion point through the lines; typed keys go on being quick

@@ -75,6 +75,9 @@ public:
     void StaleLinesLeft();
     void LayOutStaleLines();
     bool ScrollIntoView(long position, int keyCode) override;
+    // Scrolls the insertion point into view, and only where it is out of view: by the fewest lines,
+    // from the one paragraph that holds it, so that a typed key costs no walk over the text.
+    void ShowInsertionPointIfHidden();
     void OnKeyDown(wxKeyEvent& event);
     void OnMouseDown(wxMouseEvent& event);
     // The control answers every motion of the pointer with a hit test that asks each paragraph, and

@@ -12,6 +12,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/dcclient.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
@@ -343,4 +344,85 @@ TEST(LibraryTexts, AreRussianWithTheLocaleAsItWas)
     EXPECT_EQ(U8(wxNumberFormatter::ToString(1234567.5, 1, wxNumberFormatter::Style_WithThousandsSep)), U8(number));
     EXPECT_EQ(U8(wxString::Format(wxS("%.2f"), 2.5)), "2.50");
     EXPECT_EQ(U8(formatted), "2.50");
+}
+
+namespace
+{
+// Whether the line of the pane's insertion point shows whole, found by the control's own walk.
+bool InsertionPointShows(wxRichTextCtrl* pane)
+{
+    const long position = pane->GetCaretPosition();
+    wxClientDC dc(pane);
+    dc.SetFont(pane->GetFont());
+    wxRichTextDrawingContext context(&pane->GetBuffer());
+    wxPoint point;
+    int height = 0;
+    if (position >= 0 && !pane->GetBuffer().FindPosition(dc, context, position, point, &height,
+                                                         pane->GetCaretAtLineStart()))
+        return false;
+    int unitX = 0, unitY = 0, viewX = 0, viewY = 0;
+    pane->GetScrollPixelsPerUnit(&unitX, &unitY);
+    pane->GetViewStart(&viewX, &viewY);
+    const int top = viewY * unitY;
+    return point.y >= top && point.y + height <= top + pane->GetClientSize().y;
+}
+
+int ViewStart(wxRichTextCtrl* pane)
+{
+    return pane->GetViewStart().y;
+}
+}
+
+// Typing, Backspace and a paste at the end of a long text bring the insertion point of each pane into
+// view; while it shows, a key scrolls nothing.
+TEST_F(PaneInputTest, TheViewFollowsTheInsertionPoint)
+{
+    std::string source;
+    for (int i = 0; i < 3000; ++i)
+        source += "line " + std::to_string(i) + "\r\n";
+    LoadSource(MakeFile("long.txt", source));
+    DrainEvents();
+    for (wxRichTextCtrl* pane : {m_frame->m_origText, m_frame->m_transText})
+    {
+        pane->Scroll(0, 0);
+        ASSERT_FALSE(InsertionPointShows(pane)) << "the end of the text shows before anything is typed";
+    }
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"typing", [&] { Type("ab"); }},
+        {"Backspace",
+         [&] {
+             m_sim.Char(WXK_BACK);
+             DrainEvents(100);
+         }},
+        {"a paste",
+         [&] {
+             SetClipboardText(wxS("xyz"));
+             SendMenu(ID_PASTE);
+             DrainEvents(100);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (wxRichTextCtrl* pane : {m_frame->m_origText, m_frame->m_transText})
+            pane->Scroll(0, 0);
+        DrainEvents();
+        const long before = m_frame->m_origText->GetLastPosition();
+        c.act();
+        ASSERT_NE(m_frame->m_origText->GetLastPosition(), before) << "nothing was written";
+        for (wxRichTextCtrl* pane : {m_frame->m_origText, m_frame->m_transText})
+        {
+            SCOPED_TRACE(pane == m_frame->m_origText ? "left pane" : "right pane");
+            EXPECT_TRUE(InsertionPointShows(pane));
+        }
+        // Shown once, the view stays while the next key writes on the same screen.
+        const int left = ViewStart(m_frame->m_origText), right = ViewStart(m_frame->m_transText);
+        Type("q");
+        EXPECT_EQ(ViewStart(m_frame->m_origText), left);
+        EXPECT_EQ(ViewStart(m_frame->m_transText), right);
+    }
 }
