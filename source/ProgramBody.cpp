@@ -125,6 +125,7 @@ QuarnelFrame::QuarnelFrame(const wxString& title, const wxPoint& pos, const wxSi
     m_prefixLabel = new wxStaticText(m_optionsPanel, wxID_ANY, wxS("Добавить текст впереди "), wxDefaultPosition,
                                      wxDefaultSize, 0);
     m_prefixLabel->Wrap(-1);
+    LeaveRoomAfterLabel(m_prefixLabel);
     optionsSizer->Add(m_prefixLabel, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxTOP | wxBOTTOM, gap);
 
     m_prefixText = new wxTextCtrl(m_optionsPanel, wxID_ANY, m_defaultPrefix, wxDefaultPosition,

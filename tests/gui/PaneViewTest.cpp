@@ -237,7 +237,9 @@ TEST_F(PaneInputTest, AHighlightStaysOnlyOnTheTextItCovered)
                 << "the highlight now covers \"" << U8(now) << "\"";
         }
         if (!left.empty() && !m_frame->m_origText->HasSelection())
+        {
             EXPECT_FALSE(m_frame->m_transText->HasSelection()) << "the mirror outlived the left pane's selection";
+        }
     }
 
     // Nothing written and nothing selected on the left: the right pane's own selection stays.
