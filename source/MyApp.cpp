@@ -7,8 +7,8 @@
 #include <wx/accel.h>
 #include <wx/event.h>
 #include <wx/intl.h>
-#include <wx/translation.h>
 #include <wx/menu.h>
+#include <wx/translation.h>
 
 #include "NarrowText.h"
 #include "PaneWriter.h"

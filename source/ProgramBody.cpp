@@ -264,7 +264,8 @@ void QuarnelFrame::MirrorSelection()
     const wxRichTextRange selection = m_origText->GetSelectionRange();
     const std::pair<long, long> range = MirrorRange(m_history, selection.GetStart(), selection.GetEnd());
     const wxRichTextRange mirrored(range.first, range.second);
-    const bool changed = mirrored != m_mirrorRange;
+    // A mirror the right pane no longer shows (cleared, written into or deselected since) is a new one.
+    const bool changed = mirrored != m_mirrorRange || m_transText->GetSelectionRange() != mirrored;
     m_mirrorRange = mirrored;
     m_transText->SetSelectionRange(m_mirrorRange);
     // Shown once, when it changes: scrolling on every pass would fight the user scrolling the pane.
