@@ -126,6 +126,11 @@ void RichTextPane::ShowInsertionPointIfHidden()
             Scroll(-1, 0);
         return;
     }
+    // Where the write just placed the caret, a look at that place does: a long paragraph's lines are
+    // many, and finding the position among them again took a millisecond a key at a megabyte.
+    if (m_placedCaret.shown && m_placedCaret.position == position && m_placedCaret.last == GetLastPosition() &&
+        m_placedCaret.viewY == viewY)
+        return;
     auto node = ParagraphNodeAt(position);
     if (!node)
         return;
@@ -703,6 +708,8 @@ void RichTextPane::PositionCaret(wxRichTextParagraphLayoutBox* container)
     const int bottomMargin = static_cast<int>(0.5 + GetScale() * GetBuffer().GetBottomMargin());
     wxSize size = caretRect.GetSize();
     wxPoint pt = GetPhysicalPoint(caretRect.GetPosition());
+    m_placedCaret = PlacedCaret{position, GetLastPosition(), GetViewStart().y,
+                                pt.y >= 0 && pt.y + size.y <= GetClientSize().y};
     wxCaret* caret = GetCaret();
     if (caret->GetPosition() == pt && caret->GetSize() == size)
         return;

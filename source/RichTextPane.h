@@ -169,6 +169,15 @@ private:
     bool m_layingOutStaleLines = false;
     int m_viewAtResize = 0;  // the first line shown, in scroll units, when the pane last took a size
     int m_laidOutWidth = -1;  // the width the whole text was last laid out for
+    // Where PositionCaret last put the caret: for which position, text length and view, and whether
+    // all of it showed.
+    struct PlacedCaret
+    {
+        long position = -2;
+        long last = -1;
+        int viewY = -1;
+        bool shown = false;
+    } m_placedCaret;
 
     wxDECLARE_EVENT_TABLE();
 };
