@@ -2,10 +2,11 @@
 # Installs what building, running and testing Tabloom needs on Debian 12, if anything is missing.
 set -euo pipefail
 
+# wx3.2-i18n: the library's Russian texts, which the program loads and the Windows build ships.
 packages=(cmake make g++ pkg-config libwxgtk3.2-dev googletest libgtest-dev
           xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
           clang libclang-rt-14-dev desktop-file-utils dpkg-dev libgtk-3-bin
-          libxtst-dev libgtk-3-dev)
+          libxtst-dev libgtk-3-dev wx3.2-i18n)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,7 @@
 #include <wx/event.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
+#include <wx/translation.h>
 
 #include "NarrowText.h"
 #include "PaneWriter.h"
@@ -39,6 +40,7 @@ void TakeBackCharacter(QuarnelFrame& frame)
     RemoveFromPane(frame.m_origText, c, c + 1);
     RemoveFromPane(frame.m_transText, offset, offset + length);
     frame.EraseHistory(static_cast<int>(c), static_cast<int>(c) + 1);
+    ShowInsertionPoints({frame.m_origText, frame.m_transText});
 }
 
 void TranslateKey(QuarnelFrame& frame, char keyByte)
@@ -50,6 +52,7 @@ void TranslateKey(QuarnelFrame& frame, char keyByte)
                     OutputChunk(frame.m_tableLoaded, frame.m_table, keyByte, WidenByte(keyByte), frame.GetPrefix()));
     WriteToPane(frame.m_transText,
                 OutputChunk(frame.m_tableLoaded, frame.m_table, keyByte, WidenByte(keyByte), frame.GetPrefix()));
+    ShowInsertionPoints({frame.m_origText, frame.m_transText});
 }
 
 // The command of the enabled menu item whose accelerator the key press is, or wxID_NONE.
@@ -92,10 +95,21 @@ bool IsPressableControl(const wxObject* object, const QuarnelFrame& frame)
 }
 }
 
+void UseRussianLibraryTexts()
+{
+    // wxLocale would load the catalogue too, but it sets the C locale, and with it the conversions
+    // and the number formats of the whole process.
+    auto* translations = new wxTranslations;
+    translations->SetLanguage(wxLANGUAGE_RUSSIAN);
+    translations->AddStdCatalog();
+    wxTranslations::Set(translations);
+}
+
 bool MyApp::OnInit()
 {
     if (!wxApp::OnInit())
         return false;
+    UseRussianLibraryTexts();
 
     m_frame = new QuarnelFrame(wxS("Tabloom"), wxDefaultPosition, wxSize(800, 500),
                                wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL);

@@ -8,6 +8,11 @@
 
 #include "ProgramBody.h"
 
+// The library's own texts (its stock button labels, the texts of the dialogs it draws itself) in
+// Russian, from the library's Russian catalogue where the system has it. Only the texts: the C locale,
+// which the program's narrow text relies on, and the number formats stay as they were.
+void UseRussianLibraryTexts();
+
 class MyApp : public wxApp
 {
 public:

@@ -628,6 +628,10 @@ bool WriteToPane(wxRichTextCtrl* pane, const wxString& text, const std::function
 {
     if (text.empty())
         return true;
+    // The control keeps a selection on its positions while a write moves the text under it, so the
+    // highlight would take in text it never covered.
+    if (pane->HasSelection())
+        pane->SelectNone();
     // A selection that takes in the final paragraph end, as select all makes, leaves the insertion
     // point past the text, where a write would start a paragraph that nobody typed.
     if (pane->GetInsertionPoint() > pane->GetLastPosition())
@@ -806,4 +810,15 @@ void RemoveFromPane(wxRichTextCtrl* pane, long from, long to)
     pane->SetCaretPosition(caret);
     pane->Thaw();
     RepaintFrame(pane);
+}
+
+void ShowInsertionPoints(std::initializer_list<wxRichTextCtrl*> panes)
+{
+    for (wxRichTextCtrl* pane : panes)
+    {
+        if (auto* own = dynamic_cast<RichTextPane*>(pane))
+            own->ShowInsertionPointIfHidden();
+        else
+            pane->ShowPosition(pane->GetInsertionPoint());
+    }
 }

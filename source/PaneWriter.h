@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 
 #include <wx/richtext/richtextctrl.h>
 
@@ -18,6 +19,10 @@ bool WriteToPane(wxRichTextCtrl* pane, const wxString& text,
 
 // Removes the characters at positions from to to-1, as wxRichTextCtrl::Remove does.
 void RemoveFromPane(wxRichTextCtrl* pane, long from, long to);
+
+// Scrolls each pane to its insertion point where that is out of view, and leaves it alone where it
+// shows: after a key or a paste, what was just written stays in sight. Cheap enough for every key.
+void ShowInsertionPoints(std::initializer_list<wxRichTextCtrl*> panes);
 
 // The most characters one text object of a pane holds. The control measures a text object in one
 // piece, with widths that wrap around past 2^21 pixels, and measures all of a paragraph's objects

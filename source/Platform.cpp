@@ -144,6 +144,15 @@ wxSize AtLeastBestSize(wxWindow* control, const wxSize& size)
 #endif
 }
 
+void LeaveRoomAfterLabel(wxWindow* label)
+{
+#ifdef __WXMSW__
+    label->SetMinSize(wxSize(label->GetBestSize().x + label->FromDIP(4), -1));
+#else
+    (void)label;
+#endif
+}
+
 void RepaintFrame(wxWindow* window)
 {
 #ifdef __WXMSW__

@@ -32,6 +32,12 @@ wxIcon LoadResourceIcon(const wxString& name);
 // so there a control grows to what its text needs.
 wxSize AtLeastBestSize(wxWindow* control, const wxSize& size);
 
+// Wine draws a label's text some pixels wider than the label's font measures it: at 96 DPI the last
+// letter of the prefix label went under the prefix field beside it (its ink 128 pixels wide, the text
+// with its trailing space measured 126). On Windows the label asks for a little more room than its
+// text; elsewhere nothing changes.
+void LeaveRoomAfterLabel(wxWindow* label);
+
 // Repaints the window's frame: its border and scroll bars. wxMSW's Thaw repaints only the inside,
 // so a scroll bar that appeared while the window was frozen would stay unpainted; elsewhere the
 // toolkit repaints it anyway.

@@ -10,6 +10,7 @@
 #include <wx/settings.h>
 #include <wx/tooltip.h>
 
+#include "HelpDialog.h"
 #include "NarrowText.h"
 #include "Platform.h"
 #include "RichTextPane.h"
@@ -63,6 +64,7 @@ wxRichTextCtrl* CreatePane(wxWindow* parent, const wxFont& font)
                                        {wxACCEL_CTRL, 'V', wxID_PASTE}, {wxACCEL_CTRL, 'Z', wxID_UNDO},
                                        {wxACCEL_CTRL, 'Y', wxID_REDO}};
     pane->SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
+    pane->UseReadOnlyMenu();
     return pane;
 }
 
@@ -125,6 +127,7 @@ QuarnelFrame::QuarnelFrame(const wxString& title, const wxPoint& pos, const wxSi
     m_prefixLabel = new wxStaticText(m_optionsPanel, wxID_ANY, wxS("Добавить текст впереди "), wxDefaultPosition,
                                      wxDefaultSize, 0);
     m_prefixLabel->Wrap(-1);
+    LeaveRoomAfterLabel(m_prefixLabel);
     optionsSizer->Add(m_prefixLabel, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxTOP | wxBOTTOM, gap);
 
     m_prefixText = new wxTextCtrl(m_optionsPanel, wxID_ANY, m_defaultPrefix, wxDefaultPosition,
@@ -245,6 +248,9 @@ void QuarnelFrame::OnIdle(wxIdleEvent&)
     // all the mirror has to follow, and asking for more would keep a processor core busy forever.
     if (m_origText->HasSelection())
         MirrorSelection();
+    // The left selection gone, its mirror goes too; a selection made in the right pane itself stays.
+    else if (m_transText->HasSelection() && m_transText->GetSelectionRange() == m_mirrorRange)
+        m_transText->SelectNone();
 }
 
 void QuarnelFrame::OnClearHistory(wxCommandEvent&)
@@ -283,12 +289,17 @@ void QuarnelFrame::MirrorSelection()
         m_mirroredSelection = selection;
         const std::pair<long, long> range = MirrorRange(m_history, selection.GetStart(), selection.GetEnd());
         const wxRichTextRange mirrored(range.first, range.second);
-        changed = mirrored != m_mirrorRange;
+        // A mirror the right pane no longer shows (cleared, written into or deselected since) is a new one.
+        changed = mirrored != m_mirrorRange || m_transText->GetSelectionRange() != mirrored;
         m_mirrorRange = mirrored;
     }
     else if (m_transText->GetSelectionRange() == m_appliedSelection)
     {
         return;
+    }
+    else
+    {
+        changed = m_transText->GetSelectionRange() != m_mirrorRange;
     }
     m_transText->SetSelectionRange(m_mirrorRange);
     m_appliedSelection = m_transText->GetSelectionRange();
@@ -1059,7 +1070,9 @@ void QuarnelFrame::OnPaste(wxCommandEvent&)
         wxString().swap(text);
         refusal = OutOfMemoryMessage(needed, wxS("Ничего не вставлено."));
     }
-    if (!refusal.empty())
+    if (refusal.empty())
+        ShowInsertionPoints({m_origText, m_transText});
+    else
         ShowMemoryRefusal(refusal);
 }
 
@@ -1154,7 +1167,8 @@ void QuarnelFrame::OnTransFont(wxCommandEvent&)
 
 void QuarnelFrame::OnHelp(wxCommandEvent&)
 {
-    wxMessageDialog(this, HelpText(), wxS("Как пользоваться программой?"), wxCENTRE).ShowModal();
+    // A message box grows with its text, past the bottom of a small screen, its OK button with it.
+    HelpDialog(this, wxS("Как пользоваться программой?"), HelpText()).ShowModal();
 }
 
 void QuarnelFrame::OnAbout(wxCommandEvent&)

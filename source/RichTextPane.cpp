@@ -9,6 +9,7 @@
 
 #include <wx/caret.h>
 #include <wx/dcclient.h>
+#include <wx/menu.h>
 #include <wx/time.h>
 
 wxBEGIN_EVENT_TABLE(RichTextPane, wxRichTextCtrl)
@@ -21,7 +22,27 @@ wxBEGIN_EVENT_TABLE(RichTextPane, wxRichTextCtrl)
     EVT_DPI_CHANGED(RichTextPane::OnDpiChanged)
     EVT_IDLE(RichTextPane::OnIdle)
     EVT_SIZE(RichTextPane::OnSize)
+    EVT_CONTEXT_MENU(RichTextPane::OnContextMenu)
 wxEND_EVENT_TABLE()
+
+void RichTextPane::UseReadOnlyMenu()
+{
+    auto* menu = new wxMenu;
+    menu->Append(wxID_COPY, wxS("Копировать"));
+    menu->Append(wxID_SELECTALL, wxS("Выделить всё"));
+    SetContextMenu(menu);
+}
+
+void RichTextPane::OnContextMenu(wxContextMenuEvent& event)
+{
+    if (event.GetEventObject() != this || !GetContextMenu())
+    {
+        event.Skip();
+        return;
+    }
+    // The control's commands answer both items: copy is enabled only with a selection.
+    PopupMenu(GetContextMenu());
+}
 
 void RichTextPane::OnDpiChanged(wxDPIChangedEvent& event)
 {
@@ -80,6 +101,77 @@ bool RichTextPane::ScrollIntoView(long position, int keyCode)
 {
     LayOutStaleLines();
     return wxRichTextCtrl::ScrollIntoView(position, keyCode);
+}
+
+void RichTextPane::ShowInsertionPointIfHidden()
+{
+    int unitX = 0, unitY = 0;
+    GetScrollPixelsPerUnit(&unitX, &unitY);
+    if (unitY <= 0 || IsFrozen())
+        return;
+    if (GetFocusObject() != &GetBuffer())
+    {
+        ShowPosition(GetInsertionPoint());
+        return;
+    }
+    // What the last write left to lay out; a key's write lays its own paragraph out at once.
+    if (GetBuffer().IsDirty())
+        LayoutContent();
+    const long position = GetCaretPosition();
+    int viewX = 0, viewY = 0;
+    GetViewStart(&viewX, &viewY);
+    if (position < 0)
+    {
+        if (viewY > 0)
+            Scroll(-1, 0);
+        return;
+    }
+    // Where the write just placed the caret, a look at that place does: a long paragraph's lines are
+    // many, and finding the position among them again took a millisecond a key at a megabyte.
+    if (m_placedCaret.shown && m_placedCaret.position == position && m_placedCaret.last == GetLastPosition() &&
+        m_placedCaret.viewY == viewY)
+        return;
+    auto node = ParagraphNodeAt(position);
+    if (!node)
+        return;
+    // Lines left for the pause stand for everything below them: where the position is among them,
+    // they are laid out before it is found.
+    if (const auto* paragraph = dynamic_cast<const PaneParagraph*>(node->GetData()))
+    {
+        const long stale = paragraph->StaleLinesStart();
+        if (stale >= 0 && position + 1 >= stale)
+        {
+            LayOutStaleLines();
+            node = ParagraphNodeAt(position);
+            if (!node)
+                return;
+        }
+    }
+    wxClientDC dc(this);
+    PrepareDC(dc);
+    dc.SetUserScale(GetScale(), GetScale());
+    dc.SetFont(GetFont());
+    wxPoint point;
+    int height = 0;
+    wxRichTextDrawingContext context(&GetBuffer());
+    if (!node->GetData()->FindPosition(dc, context, position, point, &height, GetCaretAtLineStart()))
+        return;
+    if (height == 0)
+        height = dc.GetCharHeight();
+    const wxRect caret = GetScaledRect(wxRect(point, wxSize(1, height)));
+    const int viewTop = viewY * unitY;
+    const int viewHeight = GetClientSize().y;
+    int top = viewTop;
+    if (caret.y < viewTop)
+        top = caret.y;
+    else if (caret.GetBottom() >= viewTop + viewHeight)
+        top = caret.GetBottom() + 1 - viewHeight;
+    if (top == viewTop)
+        return;
+    // Scrolled by whole units, the line is shown whole: down to the unit that shows its bottom.
+    const int units = top < viewTop ? top / unitY : (top + unitY - 1) / unitY;
+    Scroll(-1, std::max(0, units));
+    PositionCaret();
 }
 
 void RichTextPane::OnKeyDown(wxKeyEvent& event)
@@ -195,6 +287,11 @@ void RichTextPane::OnSize(wxSizeEvent& event)
 void RichTextPane::DoLayoutBuffer(wxRichTextBuffer& buffer, wxDC& dc, wxRichTextDrawingContext& context,
                                   const wxRect& rect, const wxRect& parentRect, int flags)
 {
+    // The control lays out only the paragraphs an edit touched and moves the others as they are: a
+    // layout at a new width, as when a write brings the scroll bar, would leave the paragraphs written
+    // before it broken for the old width, their ends under the bar.
+    if (&buffer == &GetBuffer() && !(flags & wxRICHTEXT_LAYOUT_SPECIFIED_RECT) && rect.width != m_laidOutWidth)
+        buffer.Invalidate(wxRICHTEXT_ALL);
     wxRichTextCtrl::DoLayoutBuffer(buffer, dc, context, rect, parentRect, flags);
     if (&buffer != &GetBuffer())
         return;
@@ -611,6 +708,8 @@ void RichTextPane::PositionCaret(wxRichTextParagraphLayoutBox* container)
     const int bottomMargin = static_cast<int>(0.5 + GetScale() * GetBuffer().GetBottomMargin());
     wxSize size = caretRect.GetSize();
     wxPoint pt = GetPhysicalPoint(caretRect.GetPosition());
+    m_placedCaret = PlacedCaret{position, GetLastPosition(), GetViewStart().y,
+                                pt.y >= 0 && pt.y + size.y <= GetClientSize().y};
     wxCaret* caret = GetCaret();
     if (caret->GetPosition() == pt && caret->GetSize() == size)
         return;

@@ -24,6 +24,12 @@ public:
     // Here the paragraph is found by halving and asked alone, which gives the same place.
     void PositionCaret(wxRichTextParagraphLayoutBox* container = nullptr) override;
 
+    // The control's own menu offers editing a read-only pane cannot do, and its texts are the library's
+    // English ones: the pane's menu copies the selection or selects the whole pane. A right click shows
+    // it without moving the insertion point, where typed text goes, as the control's own menu would.
+    void UseReadOnlyMenu();
+    void OnContextMenu(wxContextMenuEvent& event);
+
     // A notch of the mouse wheel scrolls three lines of the pane's text, as other text views do; the
     // control scrolls three of its scroll units, a third of a line or less.
     void OnMouseWheel(wxMouseEvent& event);
@@ -69,6 +75,9 @@ public:
     void StaleLinesLeft();
     void LayOutStaleLines();
     bool ScrollIntoView(long position, int keyCode) override;
+    // Scrolls the insertion point into view, and only where it is out of view: by the fewest lines,
+    // from the one paragraph that holds it, so that a typed key costs no walk over the text.
+    void ShowInsertionPointIfHidden();
     void OnKeyDown(wxKeyEvent& event);
     void OnMouseDown(wxMouseEvent& event);
     // The control answers every motion of the pointer with a hit test that asks each paragraph, and
@@ -160,6 +169,15 @@ private:
     bool m_layingOutStaleLines = false;
     int m_viewAtResize = 0;  // the first line shown, in scroll units, when the pane last took a size
     int m_laidOutWidth = -1;  // the width the whole text was last laid out for
+    // Where PositionCaret last put the caret: for which position, text length and view, and whether
+    // all of it showed.
+    struct PlacedCaret
+    {
+        long position = -2;
+        long last = -1;
+        int viewY = -1;
+        bool shown = false;
+    } m_placedCaret;
 
     wxDECLARE_EVENT_TABLE();
 };

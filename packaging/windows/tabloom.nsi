@@ -98,6 +98,10 @@ Section "Tabloom" SecProgram
   File "${STAGE}\test_inv.tbl"
   File "${STAGE}\ReadMe.txt"
   File "${STAGE}\LICENSE.txt"
+  ; The library's Russian texts, where it looks for them.
+  SetOutPath "$INSTDIR\ru"
+  File "${STAGE}\ru\wxstd.mo"
+  SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   CreateShortcut "${SHORTCUT}" "$INSTDIR\tabloom.exe" "" "$INSTDIR\tabloom.exe" 0 SW_SHOWNORMAL "" \
@@ -124,6 +128,8 @@ Section "Uninstall"
   Delete "$INSTDIR\test_inv.tbl"
   Delete "$INSTDIR\ReadMe.txt"
   Delete "$INSTDIR\LICENSE.txt"
+  Delete "$INSTDIR\ru\wxstd.mo"
+  RMDir "$INSTDIR\ru"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   ; A one-user install may have made the user's own programs folder; empty, it goes too.

@@ -2,11 +2,16 @@
 #include "GuiTest.h"
 #include "TestText.h"
 
+#include <wx/button.h>
+#include <wx/display.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/fontdata.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
+#include "HelpDialog.h"
 #include "PaneWriter.h"
 
 namespace
@@ -75,6 +80,44 @@ private:
     wxWindow** m_parent;
     int m_answer;
 };
+
+// Answers the help box with `answer`, handing it to `look` first.
+class ExpectHelpBox : public wxExpectModalBase<HelpDialog, ExpectHelpBox>
+{
+public:
+    ExpectHelpBox(std::function<void(HelpDialog*)> look, int answer) : m_look(std::move(look)), m_answer(answer) {}
+
+protected:
+    int OnInvoked(HelpDialog* dlg) const override
+    {
+        m_look(dlg);
+        return m_answer;
+    }
+
+private:
+    std::function<void(HelpDialog*)> m_look;
+    int m_answer;
+};
+
+// The box and its OK button stand inside `area`, and the text keeps room for some lines.
+void ExpectInside(HelpDialog* dlg, const wxRect& area)
+{
+    const wxRect box = dlg->GetScreenRect();
+    EXPECT_TRUE(area.Contains(box)) << "box " << box.x << "," << box.y << " " << box.width << "x" << box.height
+                                    << " outside " << area.x << "," << area.y << " " << area.width << "x"
+                                    << area.height;
+    auto* ok = wxDynamicCast(dlg->FindWindow(wxID_OK), wxButton);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(area.Contains(ok->GetScreenRect())) << "the OK button is off the area";
+    EXPECT_TRUE(box.Contains(ok->GetScreenRect())) << "the OK button is off the box";
+    EXPECT_GE(dlg->GetTextControl()->GetClientSize().y, 3 * dlg->GetTextControl()->GetCharHeight());
+}
+
+wxRect WorkAreaOf(const wxWindow* window)
+{
+    const int display = wxDisplay::GetFromWindow(window);
+    return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+}
 
 // How the font dialog looked when it opened.
 struct FontDialogSeen
@@ -192,7 +235,7 @@ void TypeTwoCharacters(QuarnelFrame* frame)
 const wxFont kBold24 = wxFont(wxFontInfo(24).Family(wxFONTFAMILY_SWISS).Bold());
 }
 
-TEST_F(FrameTest, HelpAndAboutShowTheirTextsAndChangeNothing)
+TEST_F(FrameTest, AboutShowsItsTextAndChangesNothing)
 {
     TypeTwoCharacters(m_frame);
     m_frame->m_origText->SetSelection(0, 1);
@@ -205,7 +248,6 @@ TEST_F(FrameTest, HelpAndAboutShowTheirTextsAndChangeNothing)
         const char* caption;
         long style;
     } boxes[] = {
-        {ID_HELP, kHelpText, "Как пользоваться программой?", wxCENTRE},
         {ID_ABOUT, "Tabloom v1.2.3\n\nРазработчики Tabloom", "О программе...", wxCENTRE | wxICON_INFORMATION},
     };
     for (const auto& box : boxes)
@@ -226,6 +268,95 @@ TEST_F(FrameTest, HelpAndAboutShowTheirTextsAndChangeNothing)
             EXPECT_EQ(parent, m_frame);
             ExpectSameWindow(before, WindowState(m_frame));
         }
+    }
+}
+
+// The help text stands exactly as written, read-only, under the menu item's caption, in a box of the
+// main window that stays inside the screen's work area; however it is closed, nothing changes.
+TEST_F(FrameTest, HelpBoxShowsTheHelpTextInsideTheWorkArea)
+{
+    TypeTwoCharacters(m_frame);
+    m_frame->m_origText->SetSelection(0, 1);
+    DrainEvents();
+    for (int answer : {wxID_OK, wxID_CANCEL})
+    {
+        SCOPED_TRACE(testing::Message() << "answered " << answer);
+        const WindowState before(m_frame);
+        bool seen = false;
+        wxTEST_DIALOG(SendMenu(ID_HELP), ExpectHelpBox(
+                                             [&](HelpDialog* dlg) {
+                                                 seen = true;
+                                                 EXPECT_EQ(U8(dlg->GetTitle()), "Как пользоваться программой?");
+                                                 EXPECT_EQ(U8(dlg->GetTextControl()->GetValue()), kHelpText);
+                                                 EXPECT_FALSE(dlg->GetTextControl()->IsEditable());
+                                                 EXPECT_TRUE(dlg->GetTextControl()->IsMultiLine());
+                                                 EXPECT_EQ(dlg->GetParent(), m_frame);
+                                                 ExpectInside(dlg, WorkAreaOf(m_frame));
+                                             },
+                                             answer));
+        DrainEvents();
+        EXPECT_TRUE(seen);
+        ExpectSameWindow(before, WindowState(m_frame));
+    }
+}
+
+// On a screen smaller than the text the box takes no more than the work area, its OK button inside.
+TEST_F(FrameTest, HelpBoxFitsASmallWorkArea)
+{
+    const wxRect work = WorkAreaOf(m_frame);
+    const wxRect areas[] = {
+        wxRect(work.GetPosition(), wxSize(640, 400)),
+        wxRect(work.GetPosition() + wxPoint(100, 50), wxSize(800, 300)),
+        wxRect(work.GetPosition(), wxSize(1366, 728)),
+        work,
+    };
+    for (const wxRect& area : areas)
+    {
+        SCOPED_TRACE(testing::Message() << "area " << area.width << "x" << area.height);
+        HelpDialog dlg(m_frame, wxS("Как пользоваться программой?"), wxString::FromUTF8(kHelpText), area);
+        EXPECT_LE(dlg.GetSize().x, area.width);
+        EXPECT_LE(dlg.GetSize().y, area.height);
+        ExpectInside(&dlg, area);
+    }
+}
+
+// Shown as the user sees it, Return and Escape each close the box, and it stands inside the work area.
+TEST_F(FrameTest, HelpBoxClosesOnReturnAndEscape)
+{
+    for (int key : {WXK_RETURN, WXK_ESCAPE})
+    {
+        SCOPED_TRACE(testing::Message() << "key " << key);
+        PlatformDialogsShown shown;
+        HelpDialog* open = nullptr;
+        bool closedByKey = true;
+        wxTimer press, rescue;
+        press.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* dlg = dynamic_cast<HelpDialog*>(window); dlg && dlg->IsModal())
+                    open = dlg;
+            if (!open)
+                return;
+            press.Stop();
+            ExpectInside(open, WorkAreaOf(m_frame));
+            wxUIActionSimulator sim;
+            // Without a window manager X sends keys to the window under the pointer.
+            sim.MouseMove(open->GetScreenRect().GetPosition() + wxPoint(20, 20));
+            DrainEvents(50);
+            sim.Char(key);
+            rescue.StartOnce(3000);
+        });
+        rescue.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            closedByKey = false;
+            if (open && open->IsModal())
+                open->EndModal(wxID_CANCEL);
+        });
+        press.Start(100);
+        SendMenu(ID_HELP);
+        press.Stop();
+        rescue.Stop();
+        EXPECT_NE(open, nullptr) << "no help box was shown";
+        EXPECT_TRUE(closedByKey) << "the key did not close the box";
+        DrainEvents();
     }
 }
 

@@ -122,6 +122,34 @@ TEST_F(FrameTest, LayoutHoldsAtEverySize)
     }
 }
 
+// The prefix label's text ends inside the label, clear of the prefix field beside it: the label's
+// last column is background, as drawn on the screen.
+TEST_F(FrameTest, PrefixLabelShowsItsTextWhole)
+{
+    wxStaticText* label = m_frame->m_prefixLabel;
+    // Centred on a small screen, the window may begin left of it.
+    m_frame->Move(0, 0);
+    label->Refresh();
+    label->Update();
+    DrainEvents(200);
+    wxRect rect = label->GetScreenRect();
+#ifdef __WXGTK__
+    // GTK's screen coordinates are device-independent; the screen's pixels are that many times more.
+    const double scale = label->GetContentScaleFactor();
+    rect = wxRect(wxRound(rect.x * scale), wxRound(rect.y * scale), wxRound(rect.width * scale),
+                  wxRound(rect.height * scale));
+#endif
+    const wxImage image = ScreenImage(rect);
+    ASSERT_TRUE(image.IsOk()) << "the screen could not be read";
+    int inkRight = -1;
+    for (int x = 0; x < image.GetWidth(); ++x)
+        for (int y = 0; y < image.GetHeight(); ++y)
+            if (image.GetRed(x, y) < 128 && image.GetGreen(x, y) < 128 && image.GetBlue(x, y) < 128)
+                inkRight = x;
+    ASSERT_GE(inkRight, 0) << "no text drawn";
+    EXPECT_LT(inkRight, rect.width - 1) << "the text runs to the label's edge, " << rect.width << " pixels wide";
+}
+
 // Every fixed measure is in device-independent pixels: at 150 % each is half as large again in the
 // screen's pixels, at 200 % twice as large, so the window keeps its proportions, and the controls that
 // size themselves by their texts (which grow with the screen's fonts) still show them whole. A measure

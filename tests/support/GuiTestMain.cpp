@@ -268,6 +268,8 @@ int main(int argc, char** argv)
         return 2;
     }
     wxSetAssertHandler(FailOnAssert);
+    // What MyApp's start-up does besides making its window.
+    UseRussianLibraryTexts();
     // MyApp's own start-up makes a window; each test builds its own frame instead.
     wxTheApp->SetExitOnFrameDelete(false);
     UnexpectedDialogHook fallbackHook;
