@@ -796,3 +796,9 @@ void RemoveFromPane(wxRichTextCtrl* pane, long from, long to)
     pane->Thaw();
     RepaintFrame(pane);
 }
+
+void SetWritePosition(wxRichTextCtrl* pane, long position)
+{
+    if (pane->GetInsertionPoint() != position)
+        pane->SetCaretPosition(position - 1);
+}

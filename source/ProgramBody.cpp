@@ -226,7 +226,7 @@ wxString QuarnelFrame::GetPrefix() const
 
 void QuarnelFrame::EraseHistory(int first, int second)
 {
-    RemoveHistoryEntries(m_history, static_cast<size_t>(first), static_cast<size_t>(second));
+    m_history.Erase(static_cast<size_t>(first), static_cast<size_t>(second));
 }
 
 // History, selection mirroring and clearing.
@@ -344,8 +344,9 @@ bool OpenForReading(std::ifstream& in, const wxString& path)
 }
 
 // The rich-text control turns every CR into a paragraph break, but a CR LF pair written at once into a
-// single one. Written one character at a time, as typing does, a CR LF makes two; a batch must match.
-// Changed in place: the text may be tens of megabytes.
+// single one. A chunk holding a CR and then an LF (a CR passed through, an LF's code) stands for two
+// line ends, and is written as two, as it would be one character at a time; a CR LF line end in the
+// source is one character already. Changed in place: the text may be tens of megabytes.
 void AsWrittenCharByChar(wxString& text)
 {
     if (text.find(wxS('\r')) != wxString::npos)
@@ -358,7 +359,8 @@ void AsWrittenCharByChar(wxString& text)
 class PaneWriting
 {
 public:
-    PaneWriting(wxRichTextCtrl* pane, bool emptyFirst)
+    // The text goes in at `at`, or at the insertion point when `at` is negative.
+    PaneWriting(wxRichTextCtrl* pane, bool emptyFirst, long at = -1)
         : m_pane(pane), m_emptied(emptyFirst), m_caret(pane->GetCaretPosition()),
           m_caretAtLineStart(pane->GetCaretAtLineStart()), m_selection(pane->GetSelection()),
           m_defaultStyle(pane->GetDefaultStyle()), m_modified(pane->GetBuffer().IsModified())
@@ -372,10 +374,14 @@ public:
             children.Clear();
             pane->SetValue(wxEmptyString);
         }
+        if (at >= 0)
+            SetWritePosition(pane, at);
         // Where WriteToPane starts: a selection taking in the final paragraph end leaves the insertion
         // point past the text.
         m_start = std::min(pane->GetInsertionPoint(), pane->GetLastPosition());
     }
+
+    long Start() const { return m_start; }
 
     ~PaneWriting()
     {
@@ -399,7 +405,12 @@ public:
             return false;
         });
         if (whole)
+        {
             m_written = text.length();
+            // After a text that ends in a line end the control leaves the insertion point before it,
+            // where the next character would go in ahead of the line end.
+            SetWritePosition(m_pane, m_start + static_cast<long>(m_written));
+        }
         return whole;
     }
 
@@ -462,11 +473,12 @@ private:
 };
 
 // Puts a whole converted text in place as if each character had been converted on its own: echoes into
-// the left pane (emptied first for a source load), chunks into the history and the right pane, each at
-// its pane's insertion point. Each part is let go as soon as it is in place, so that the parts of a big
-// conversion are not all held twice at once. False when the command was cancelled: the panes and the
-// history are then as they were before.
-bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool emptyLeft, LongCommand& command)
+// the left pane at its insertion point, chunks into the history at the same index and into the right
+// pane where the chunks of the characters before it end. A source load (`replace`) takes the place of
+// both panes and the history instead. Each part is let go as soon as it is in place, so that the parts
+// of a big conversion are not all held twice at once. False when the command was cancelled: the panes
+// and the history are then as they were before.
+bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool replace, LongCommand& command)
 {
     AsWrittenCharByChar(converted.echo);
     AsWrittenCharByChar(converted.output);
@@ -475,11 +487,13 @@ bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool emp
     const size_t echoDone = 4 * converted.echo.length();
     const size_t total = echoDone + 4 * converted.output.length();
     const size_t historyBefore = frame.m_history.size();
+    const size_t added = converted.chunks.size();
 
     // Each pane's first part takes a while: the dialog may have to show before it.
     if (!command.Step(0, total))
         return false;
-    PaneWriting left(frame.m_origText, emptyLeft);
+    PaneWriting left(frame.m_origText, replace);
+    const size_t index = std::min(static_cast<size_t>(std::max(0L, left.Start())), historyBefore);
     if (!left.Write(converted.echo, [&](size_t written) { return command.Step(written, total); }))
     {
         left.TakeBack();
@@ -493,18 +507,19 @@ bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool emp
     }
 
     // wxString has no moving constructor, so the chunks are swapped into place rather than copied.
-    if (frame.m_history.empty())
+    History replaced;
+    if (replace)
     {
+        replaced.swap(frame.m_history);
         frame.m_history.swap(converted.chunks);
     }
     else
     {
-        for (wxString& chunk : converted.chunks)
-            AppendToHistory(frame.m_history, std::move(chunk));
+        frame.m_history.Insert(index, converted.chunks);
     }
     std::vector<wxString>().swap(converted.chunks);
 
-    PaneWriting right(frame.m_transText, false);
+    PaneWriting right(frame.m_transText, replace, replace ? 0 : static_cast<long>(frame.m_history.Offset(index)));
     const bool rightWritten =
         right.Write(converted.output, [&](size_t written) { return command.Step(echoDone + written, total); });
     // A Cancel pressed while the right pane was laid out is taken too.
@@ -513,15 +528,18 @@ bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool emp
         right.TakeBack();
         // The entries before the command's are untouched by it; a history that was empty gives back
         // the room it took as well.
-        if (historyBefore == 0)
-            std::vector<wxString>().swap(frame.m_history);
+        if (replace)
+            frame.m_history.swap(replaced);
+        else if (historyBefore == 0)
+            frame.m_history.clear();
         else
-            frame.m_history.resize(historyBefore);
+            frame.m_history.Erase(index, index + added);
         left.TakeBack();
         return false;
     }
     wxString().swap(converted.output);
     left.Done();
+    right.Done();
     return true;
 }
 
@@ -544,7 +562,9 @@ std::string WithLineEnds(const std::string& text)
 #endif
 }
 
-void ShowUnsavableCharacter(const wxString& text, size_t index, const wxString& path)
+// The character at `index` of `text` as a message names it: itself, its code point and its place,
+// counted from 1.
+wxString DescribeCharacter(const wxString& text, size_t index)
 {
     wxString shown(text[index]);
     unsigned long code = text[index].GetValue();
@@ -558,10 +578,24 @@ void ShowUnsavableCharacter(const wxString& text, size_t index, const wxString& 
             shown += text[index + 1];
         }
     }
-    wxString message = wxS("В переводе есть символ «") + shown + wxS("» (") + wxString::Format(wxS("U+%04lX"), code)
-                       + wxS(", позиция ") + wxString::Format(wxS("%lu"), static_cast<unsigned long>(index + 1))
-                       + wxS("), которого нет в кодировке Windows-1251.\nНичего не сохранено: файл \"") + path
+    return wxS("«") + shown + wxS("» (") + wxString::Format(wxS("U+%04lX"), code) + wxS(", позиция ")
+           + wxString::Format(wxS("%lu"), static_cast<unsigned long>(index + 1)) + wxS(")");
+}
+
+void ShowUnsavableCharacter(const wxString& text, size_t index, const wxString& path)
+{
+    wxString message = wxS("В переводе есть символ ") + DescribeCharacter(text, index)
+                       + wxS(", которого нет в кодировке Windows-1251.\nНичего не сохранено: файл \"") + path
                        + wxS("\" не тронут.");
+    wxMessageBox(message, wxS("Ошибочка!"), wxOK | wxCENTRE | wxICON_ERROR);
+}
+
+// A character without a byte in the code page has no code: the text it is in is not pasted at all,
+// rather than pasted with a stand-in that the user might not notice.
+void ShowUnpastableCharacter(const wxString& text, size_t index)
+{
+    wxString message = wxS("В тексте из буфера обмена есть символ ") + DescribeCharacter(text, index)
+                       + wxS(", которого нет в кодировке Windows-1251.\nНичего не вставлено.");
     wxMessageBox(message, wxS("Ошибочка!"), wxOK | wxCENTRE | wxICON_ERROR);
 }
 
@@ -774,6 +808,15 @@ void QuarnelFrame::OnPaste(wxCommandEvent&)
     wxString text;
     if (!ReadClipboardText(text))
         return;
+    {
+        std::string narrow;
+        size_t badIndex = 0;
+        if (!NarrowString(text, narrow, &badIndex))
+        {
+            ShowUnpastableCharacter(text, badIndex);
+            return;
+        }
+    }
     wxString refusal;
     {
         LongCommand command(*this, wxS("Вставка текста"));

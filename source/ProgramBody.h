@@ -17,6 +17,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "History.h"
+
 class wxGenericProgressDialog;
 
 enum
@@ -65,7 +67,7 @@ public:
     std::string m_separator;
     wxString m_defaultPrefix;
     std::map<std::string, std::string> m_table;
-    std::vector<wxString> m_history;
+    History m_history;
     wxRichTextRange m_mirrorRange;
 
     // True while a long command (load, paste, save) runs: its progress dialog lets events through, and
