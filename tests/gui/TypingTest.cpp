@@ -241,9 +241,11 @@ TEST_F(TypingTest, CharactersBeyondAsciiConvertByTheirCodePageByte)
         // Absent from the table: passes through as itself, without the prefix.
         {wxUniChar(0x0436), true, "ж", "ж"},
         {wxUniChar(0x0436), false, "ж", "0xFFFFFFE6"},
-        // Outside Windows-1251: key byte 0, echoed as NUL.
-        {wxUniChar(0x4E2D), false, std::string(1, '\0'), "0x0"},
-        {wxUniChar(0x4E2D), true, std::string(1, '\0'), "0x00"},
+        // Outside Windows-1251: no byte, so no code; nothing is added, as for a key without a character.
+        {wxUniChar(0x4E2D), false, "", ""},
+        {wxUniChar(0x4E2D), true, "", ""},
+        {wxUniChar(0x00E0), false, "", ""},
+        {wxUniChar(0x00E9), true, "", ""},
     };
     for (const auto& c : cases)
     {
@@ -252,7 +254,7 @@ TEST_F(TypingTest, CharactersBeyondAsciiConvertByTheirCodePageByte)
         m_frame->m_tableLoaded = c.tableMode;
         m_frame->m_table = table;
         FeedChar(c.ch);
-        ExpectState(c.left, c.right, {c.right});
+        ExpectState(c.left, c.right, c.right.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.right});
     }
 }
 
