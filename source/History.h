@@ -17,14 +17,15 @@ public:
     explicit History(std::vector<wxString> entries) { swap(entries); }
     History& operator=(std::initializer_list<wxString> entries);
 
-    size_t size() const { return m_entries.size(); }
-    bool empty() const { return m_entries.empty(); }
-    const wxString& operator[](size_t index) const { return m_entries[index]; }
-    const wxString& back() const { return m_entries.back(); }
-    std::vector<wxString>::const_iterator begin() const { return m_entries.begin(); }
-    std::vector<wxString>::const_iterator end() const { return m_entries.end(); }
-    const std::vector<wxString>& Entries() const { return m_entries; }
-    operator const std::vector<wxString>&() const { return m_entries; }
+    size_t size() const { return m_entries.size() - m_gapLength; }
+    bool empty() const { return size() == 0; }
+    const wxString& operator[](size_t index) const { return m_entries[Place(index)]; }
+    const wxString& back() const { return (*this)[size() - 1]; }
+    // The entries as one vector, in order; the room kept for edits in the middle is given up for it.
+    const std::vector<wxString>& Entries() const;
+    std::vector<wxString>::const_iterator begin() const { return Entries().begin(); }
+    std::vector<wxString>::const_iterator end() const { return Entries().end(); }
+    operator const std::vector<wxString>&() const { return Entries(); }
 
     // Empties the history and gives its room back.
     void clear();
@@ -51,18 +52,30 @@ public:
 
 private:
     // The entries are counted in blocks of this many, each with the summed length of all the entries
-    // before it: an offset then adds up at most one block, and an edit in the middle, which moves every
-    // later entry anyway, corrects one sum per later block.
+    // before it: an offset then adds up at most one block, and an edit in the middle corrects one sum
+    // per later block.
     static constexpr size_t kBlock = 64;
+    // Edits in the middle go into a gap of unused entries kept at the place of the last edit, which
+    // moves with the edits: a key typed or taken back where the one before was moves no entry, and one
+    // elsewhere moves only those between the two places. Without it each such key moved every later
+    // entry, a millisecond at a megabyte. When the gap is used up it is made this large again.
+    static constexpr size_t kGap = 4096;
 
+    size_t Place(size_t index) const { return index < m_gapStart ? index : index + m_gapLength; }
     // Room for `count` more entries; wxString has no moving constructor, so a vector of them that grows
     // copies every string it holds, a million allocations at once at a megabyte of history. Here it
     // grows by swapping the strings into a larger vector, which copies none.
     void MakeRoom(size_t count);
+    // The gap at `index`, at least `length` entries long.
+    void MoveGap(size_t index, size_t length);
+    void CloseGap() const;
     // Sums the blocks again from the one that holds entry `index`.
     void CountFrom(size_t index);
 
-    std::vector<wxString> m_entries;
+    // The entries before the gap, the gap, the entries after it.
+    mutable std::vector<wxString> m_entries;
+    mutable size_t m_gapStart = 0;
+    mutable size_t m_gapLength = 0;
     std::vector<size_t> m_blockStart;
     size_t m_length = 0;
 };

@@ -26,12 +26,21 @@ wxString RandomChunk(std::mt19937& random)
     return wxString(static_cast<wxChar>(wxT('a') + random() % 26), length);
 }
 
+// Entry by entry and by offset first, while the history keeps its room for edits in the middle, which
+// looking at the entries as one vector gives up.
 void ExpectSame(const History& history, const std::vector<wxString>& model)
 {
-    ASSERT_EQ(history.Entries(), model);
+    ASSERT_EQ(history.size(), model.size());
+    for (size_t i = 0; i < model.size(); ++i)
+        ASSERT_EQ(history[i], model[i]) << "entry " << i;
     EXPECT_EQ(history.Length(), NaiveOffset(model, model.size()));
+    size_t sum = 0;
     for (size_t count = 0; count <= model.size() + 1; ++count)
-        ASSERT_EQ(history.Offset(count), NaiveOffset(model, count)) << "offset of " << count;
+    {
+        ASSERT_EQ(history.Offset(count), sum) << "offset of " << count;
+        if (count < model.size())
+            sum += model[count].length();
+    }
 }
 }
 
@@ -47,6 +56,7 @@ TEST(History, OffsetsMatchASumOverRandomEdits)
         {"from empty", 1, 0},
         {"from a loaded text", 2, 300},
         {"from an exact number of blocks", 3, 256},
+        {"from a text longer than the room kept for edits", 4, 9000},
     };
     for (const auto& c : cases)
     {
@@ -109,6 +119,10 @@ TEST(History, OffsetsMatchASumOverRandomEdits)
             }
             SCOPED_TRACE(testing::Message() << "step " << step);
             ExpectSame(history, model);
+            if (step % 50 == 49)
+            {
+                ASSERT_EQ(history.Entries(), model);
+            }
             if (testing::Test::HasFatalFailure())
                 return;
         }
