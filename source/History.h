@@ -53,8 +53,9 @@ public:
 private:
     // The entries are counted in blocks of this many, each with the summed length of all the entries
     // before it: an offset then adds up at most one block, and an edit in the middle corrects one sum
-    // per later block.
-    static constexpr size_t kBlock = 64;
+    // per later block, reading one entry for each. At 64 those reads, scattered over the whole history,
+    // were a tenth of a key's time in the middle of a megabyte.
+    static constexpr size_t kBlock = 512;
     // Edits in the middle go into a gap of unused entries kept at the place of the last edit, which
     // moves with the edits: a key typed or taken back where the one before was moves no entry, and one
     // elsewhere moves only those between the two places. Without it each such key moved every later

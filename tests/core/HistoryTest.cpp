@@ -55,7 +55,7 @@ TEST(History, OffsetsMatchASumOverRandomEdits)
     } cases[] = {
         {"from empty", 1, 0},
         {"from a loaded text", 2, 300},
-        {"from an exact number of blocks", 3, 256},
+        {"from an exact number of blocks", 3, 1024},
         {"from a text longer than the room kept for edits", 4, 9000},
     };
     for (const auto& c : cases)
@@ -92,7 +92,7 @@ TEST(History, OffsetsMatchASumOverRandomEdits)
             case 3:
             {
                 // A paste: sometimes more than a block at once.
-                std::vector<wxString> chunks(random() % 3 == 0 ? 100 : random() % 5);
+                std::vector<wxString> chunks(random() % 3 == 0 ? 100 + random() % 600 : random() % 5);
                 for (wxString& chunk : chunks)
                     chunk = RandomChunk(random);
                 model.insert(model.begin() + static_cast<long>(at), chunks.begin(), chunks.end());
@@ -111,7 +111,8 @@ TEST(History, OffsetsMatchASumOverRandomEdits)
             default:
             {
                 // A cancelled paste takes back what it inserted, whole blocks of it at times.
-                const size_t last = std::min(model.size(), at + (random() % 2 ? random() % 4 : 70 + random() % 80));
+                const size_t widths[] = {random() % 4, 70 + random() % 80, 500 + random() % 400};
+                const size_t last = std::min(model.size(), at + widths[random() % 3]);
                 history.Erase(at, last);
                 model.erase(model.begin() + static_cast<long>(at), model.begin() + static_cast<long>(last));
                 break;
