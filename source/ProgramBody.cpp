@@ -344,9 +344,9 @@ bool OpenForReading(std::ifstream& in, const wxString& path)
 }
 
 // The rich-text control turns every CR into a paragraph break, but a CR LF pair written at once into a
-// single one. A chunk holding a CR and then an LF (a CR passed through, an LF's code) stands for two
-// line ends, and is written as two, as it would be one character at a time; a CR LF line end in the
-// source is one character already. Changed in place: the text may be tens of megabytes.
+// single one. Written chunk by chunk, a chunk ending in a CR and the next beginning with an LF make two;
+// a batch must match. (A CR LF line end of a source is one character, whose echo is one LF.) Changed in
+// place: the text may be tens of megabytes.
 void AsWrittenCharByChar(wxString& text)
 {
     if (text.find(wxS('\r')) != wxString::npos)
