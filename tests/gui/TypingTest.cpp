@@ -260,7 +260,8 @@ TEST_F(TypingTest, CharactersBeyondAsciiConvertByTheirCodePageByte)
 
 #ifdef __WXMSW__
 // The whole Windows road: a WM_CHAR message as the keyboard sends it, made into a character event by
-// wx, whose key code carries the character's byte in the ANSI code page (0 when there is none).
+// wx, whose key code carries the character's byte in the ANSI code page (0 when there is none, and then
+// the character converts nothing).
 TEST_F(TypingTest, WindowsCharacterMessagesCarryTheCodePageByte)
 {
     const struct
@@ -274,9 +275,9 @@ TEST_F(TypingTest, WindowsCharacterMessagesCarryTheCodePageByte)
         {0x0410, 0xC0, "А", "0xFFFFFFC0"},
         {0x20AC, 0x88, "€", "0xFFFFFF88"},
         {L'a', 'a', "a", "0x61"},
-        // Not in Windows-1251, though its value is below 0x100.
-        {0x00E9, 0, std::string(1, '\0'), "0x0"},
-        {0x4E2D, 0, std::string(1, '\0'), "0x0"},
+        // Not in Windows-1251, though its value is below 0x100: no byte, so nothing is converted.
+        {0x00E9, 0, "", ""},
+        {0x4E2D, 0, "", ""},
     };
     for (const auto& c : cases)
     {
@@ -292,7 +293,7 @@ TEST_F(TypingTest, WindowsCharacterMessagesCarryTheCodePageByte)
         DrainEvents(20);
         m_frame->m_origText->Unbind(wxEVT_CHAR, seeKey);
         EXPECT_EQ(keyCode, c.keyCode);
-        ExpectState(c.left, c.right, {c.right});
+        ExpectState(c.left, c.right, c.right.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.right});
     }
 
     // Whichever control has the focus gets the message and its character event; none loses the letter.
