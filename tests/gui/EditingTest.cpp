@@ -4,6 +4,7 @@
 #include "GuiTest.h"
 #include "TestText.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
