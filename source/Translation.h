@@ -49,9 +49,9 @@ struct ConvertedText
     std::vector<wxString> chunks;
 };
 
-// A source file's bytes, one character each, except that a CR directly followed by an LF is one line end:
-// one character, one entry whose chunk holds both codes. False when `steps` stopped it; `out` then holds part of
-// the text and is to be thrown away.
+// A source file's bytes, one character each, except that a CR directly followed by an LF is one line
+// end: one character, one entry whose chunk holds both codes. False when `steps` stopped it; `out`
+// then holds part of the text and is to be thrown away.
 bool ConvertSourceBytes(const char* bytes, size_t count, bool tableLoaded, const CharTable& table,
                         const wxString& prefix, ConvertedText& out, const WorkSteps& steps = {});
 
