@@ -729,6 +729,35 @@ TEST(KeyByteOfKey, GivesTheCodePageByte)
 
 // A job done in steps gives what it gives in one go, asks after every step but the last with the units
 // done, and stopped at a step says so.
+// A typed character without a byte in the code page is not converted at all; every other key is.
+TEST(KeyHasCodePageByte, IsFalseOnlyForACharacterTheCodePageLacks)
+{
+#ifdef __WINDOWS__
+    const int cyrillicKeyCode = 0xFF;  // wxMSW's key code is the character's byte
+#else
+    const int cyrillicKeyCode = WXK_NONE;
+#endif
+    const struct
+    {
+        const char* name;
+        int keyCode;
+        wxUniChar::value_type unicode;
+        bool hasByte;
+    } cases[] = {
+        { "ASCII letter", 'a', 'a', true },
+        { "Cyrillic letter", cyrillicKeyCode, 0x044F, true },
+        { "Latin letter outside Windows-1251", WXK_NONE, 0x00E9, false },
+        { "Chinese", WXK_NONE, 0x4E2D, false },
+        { "NUL", 0, 0, true },
+        { "key without a character", WXK_LEFT, WXK_NONE, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KeyHasCodePageByte(c.keyCode, wxUniChar(c.unicode)), c.hasByte);
+    }
+}
+
 TEST(WorkSteps, ConversionsInStepsGiveTheSameAndStopWhereAsked)
 {
     std::string bytes;
