@@ -519,7 +519,9 @@ bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool rep
     }
     std::vector<wxString>().swap(converted.chunks);
 
-    PaneWriting right(frame.m_transText, replace, replace ? 0 : static_cast<long>(frame.m_history.Offset(index)));
+    // An empty right pane has nothing to keep for a Cancel.
+    PaneWriting right(frame.m_transText, replace && !frame.m_transText->IsEmpty(),
+                      replace ? 0 : static_cast<long>(frame.m_history.Offset(index)));
     const bool rightWritten =
         right.Write(converted.output, [&](size_t written) { return command.Step(echoDone + written, total); });
     // A Cancel pressed while the right pane was laid out is taken too.
