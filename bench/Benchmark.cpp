@@ -180,6 +180,15 @@ std::string MakeSource(size_t size, bool lineBreaks)
     return text;
 }
 
+// How many characters, and history entries, a source text makes: a CR LF line end is one.
+size_t EntriesOf(const std::string& bytes)
+{
+    size_t pairs = 0;
+    for (size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2))
+        ++pairs;
+    return bytes.size() - pairs;
+}
+
 // wxFFile takes the path as it is on every system; a standard stream takes a narrow one.
 void WriteBytes(const wxString& path, const std::string& bytes)
 {
@@ -252,7 +261,7 @@ double MeasureLoad(const Reference& reference, const wxString& folder, const wxS
 
     const double perChar = total / static_cast<double>(size);
     const double ratio = reference.perChar / perChar;
-    const bool ok = frame->m_history.size() == size;
+    const bool ok = frame->m_history.size() == EntriesOf(MakeSource(size, lineBreaks));
     wxString name = wxString::Format(wxS("load %s %s %s"),
                                      size >= 1024 * 1024 ? wxString::Format(wxS("%zu MiB"), size / (1024 * 1024))
                                                          : wxString::Format(wxS("%zu KB"), size / 1000),
@@ -530,8 +539,10 @@ void MeasureMillion(const wxString& folder)
     Settle(frame);
 
     Clock::time_point start = Clock::now();
-    const size_t sum = ChunkOffset(frame->m_history, frame->m_history.size());
+    // The offset of the last entry, the longest one that is summed: the whole length is kept as it is.
+    const size_t lastOffset = ChunkOffset(frame->m_history, frame->m_history.size() - 1);
     const double sumMs = Seconds(start) * 1000;
+    const size_t sum = lastOffset + frame->m_history.back().length();
     std::printf("%-40s %10zu %9s %9s %9.4f %10s %9s %8.0f  a few ms: %s (%.1f ms)\n", "history sum, 1 M entries",
                 frame->m_history.size(), "-", "-", sumMs / 1000, "-", "-", PeakMegabytes(),
                 sumMs < 5 ? "met" : "NOT MET", sumMs);
@@ -917,6 +928,7 @@ void MeasureCycleText(Input& input, const KeyBaseline& baseline, const wxString&
                       size_t size, bool lineBreaks, bool tableMode)
 {
     const wxString source = WriteScript(folder, size, lineBreaks);
+    const size_t entries = EntriesOf(MakeScript(size, lineBreaks));
     QuarnelFrame* frame = NewFrame();
     if (tableMode)
         SendMenu(frame, ID_LOAD_TABLE, table);
@@ -928,7 +940,7 @@ void MeasureCycleText(Input& input, const KeyBaseline& baseline, const wxString&
         size >= 1024 * 1024 ? wxString::Format(wxS("%zu MiB"), size / (1024 * 1024))
                             : wxString::Format(wxS("%zu KB"), size / 1000),
         !lineBreaks ? wxS("no breaks") : tableMode ? wxS("table") : wxS("hex"));
-    if (frame->m_history.size() != size)
+    if (frame->m_history.size() != entries)
         std::printf("  (%s: the history does not match the file)\n", kind.utf8_string().c_str());
 
     frame->m_origText->SetFocus();
@@ -960,9 +972,9 @@ void MeasureCycleText(Input& input, const KeyBaseline& baseline, const wxString&
     PrintKeyLine(wxS("cycle type middle, ") + kind, size, typeMiddle, baseline.type, false);
     const Series backMiddle = TimeKeys(frame, input, true);
     PrintKeyLine(wxS("cycle Backspace middle, ") + kind, size, backMiddle, baseline.back, false);
-    if (frame->m_history.size() != size)
+    if (frame->m_history.size() != entries)
         std::printf("  (%s: %zu characters after typing and Backspace, not %zu)\n", kind.utf8_string().c_str(),
-                    frame->m_history.size(), size);
+                    frame->m_history.size(), entries);
 
     // The wheel, from where the middle edits left each pane's view.
     for (wxRichTextCtrl* pane : panes)

@@ -1,5 +1,7 @@
 // Fuzzes the conversion of a source file's bytes, with and without a table: one history entry and
-// one left-pane character per byte, each entry the chunk the rule gives for that byte alone, the
+// one left-pane character per byte, or per CR LF pair (a line end whose entry is the two bytes' chunks
+// one after the other, or a line end where the table lists neither), each entry the chunk the rule
+// gives for that byte alone, the
 // right pane's text the entries joined and as long as measured beforehand, and a second load
 // appending behind the first.
 #include <cstddef>
@@ -46,25 +48,42 @@ void CheckLoad(const std::string& bytes, bool tableLoaded, const CharTable& tabl
     const ConvertedText before = out;
     const ConversionSize size = MeasureSourceBytes(bytes.data(), bytes.size(), tableLoaded, table, prefix);
     ConvertSourceBytes(bytes.data(), bytes.size(), tableLoaded, table, prefix, out);
-    FUZZ_CHECK(size.entries == bytes.size());
+    // Each CR directly followed by an LF makes one character with the LF.
+    size_t pairs = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); ++i)
+        pairs += bytes[i] == '\r' && bytes[i + 1] == '\n';
+    const size_t entries = bytes.size() - pairs;
+    FUZZ_CHECK(size.entries == entries);
     FUZZ_CHECK(size.outputLength == out.output.length() - before.output.length());
 
-    FUZZ_CHECK(out.chunks.size() == before.chunks.size() + bytes.size());
-    FUZZ_CHECK(out.echo.length() == before.echo.length() + bytes.size());
+    FUZZ_CHECK(out.chunks.size() == before.chunks.size() + entries);
+    FUZZ_CHECK(out.echo.length() == before.echo.length() + entries);
     FUZZ_CHECK(out.echo.substr(0, before.echo.length()) == before.echo);
     FUZZ_CHECK(out.output == before.output + Joined(out.chunks, before.chunks.size()));
     for (size_t i = 0; i < before.chunks.size(); ++i)
         FUZZ_CHECK(out.chunks[i] == before.chunks[i]);
 
-    for (size_t i = 0; i < bytes.size(); ++i)
+    size_t entry = before.chunks.size();
+    size_t echoAt = before.echo.length();
+    for (size_t i = 0; i < bytes.size(); ++i, ++entry, ++echoAt)
     {
+        const wxString& chunk = out.chunks[entry];
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+        {
+            const bool noCodes = tableLoaded && table.count("\r") == 0 && table.count("\n") == 0;
+            FUZZ_CHECK(chunk == (noCodes ? wxString(L"\n")
+                                         : ExpectedChunk(tableLoaded, table, '\r', prefix)
+                                               + ExpectedChunk(tableLoaded, table, '\n', prefix)));
+            FUZZ_CHECK(out.echo[echoAt] == L'\n');
+            ++i;
+            continue;
+        }
         const char byte = bytes[i];
         const unsigned char b = static_cast<unsigned char>(byte);
-        const wxString& chunk = out.chunks[before.chunks.size() + i];
         FUZZ_CHECK(chunk == OutputChunk(tableLoaded, table, byte, WidenByte(byte), prefix));
         FUZZ_CHECK(chunk == ExpectedChunk(tableLoaded, table, b, prefix));
         const wchar_t echo = IsByteDefined(b) ? static_cast<wchar_t>(CharOfByte(b)) : L'?';
-        FUZZ_CHECK(out.echo[before.echo.length() + i] == echo);
+        FUZZ_CHECK(out.echo[echoAt] == echo);
     }
 }
 

@@ -1,6 +1,7 @@
 // Start-up of the program and the application-wide filter that turns typed characters into translation.
 #include "MyApp.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -45,11 +46,17 @@ void TakeBackCharacter(QuarnelFrame& frame)
 
 void TranslateKey(QuarnelFrame& frame, char keyByte)
 {
+    // Where the character goes, as WriteToPane finds it: a selection that takes in the final paragraph
+    // end leaves the insertion point past the text. Its chunk goes where the chunks of the characters
+    // before it end, wherever the right pane's own insertion point is.
+    const long insertion = std::min(frame.m_origText->GetInsertionPoint(), frame.m_origText->GetLastPosition());
+    const size_t index = std::min(static_cast<size_t>(std::max(0L, insertion)), frame.m_history.size());
     const std::string tableKey(1, keyByte);
     WriteToPane(frame.m_origText, WidenString(tableKey));
     // The prefix is read afresh for each copy: the history's and the pane's.
-    AppendToHistory(frame.m_history,
-                    OutputChunk(frame.m_tableLoaded, frame.m_table, keyByte, WidenByte(keyByte), frame.GetPrefix()));
+    frame.m_history.Insert(index,
+                           OutputChunk(frame.m_tableLoaded, frame.m_table, keyByte, WidenByte(keyByte), frame.GetPrefix()));
+    SetWritePosition(frame.m_transText, static_cast<long>(frame.m_history.Offset(index)));
     WriteToPane(frame.m_transText,
                 OutputChunk(frame.m_tableLoaded, frame.m_table, keyByte, WidenByte(keyByte), frame.GetPrefix()));
     ShowInsertionPoints({frame.m_origText, frame.m_transText});
@@ -156,6 +163,10 @@ int MyApp::FilterEvent(wxEvent& event)
     if (!KeyCodeHasCharacter(key.GetKeyCode()))
         return Event_Skip;
     if (!IsMouseInWindow(m_frame->m_origText))
+        return Event_Skip;
+    // A character the code page has no byte for has no code either; it is left out, as a key without
+    // a character is, rather than converted as some other byte.
+    if (!KeyHasCodePageByte(key.GetKeyCode(), key.GetUnicodeKey()))
         return Event_Skip;
     TranslateKey(*m_frame, KeyByteOfKey(key.GetKeyCode(), key.GetUnicodeKey()));
     return Event_Skip;

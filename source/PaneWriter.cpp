@@ -822,3 +822,9 @@ void ShowInsertionPoints(std::initializer_list<wxRichTextCtrl*> panes)
             pane->ShowPosition(pane->GetInsertionPoint());
     }
 }
+
+void SetWritePosition(wxRichTextCtrl* pane, long position)
+{
+    if (pane->GetInsertionPoint() != position)
+        pane->SetCaretPosition(position - 1);
+}

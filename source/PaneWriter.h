@@ -33,3 +33,7 @@ void ShowInsertionPoints(std::initializer_list<wxRichTextCtrl*> panes);
 // longer ones make it slower. At a megabyte, 2048 rather than 512 took a typed key's work in the
 // writer from 6 to 2.6 ms.
 constexpr size_t kPaneTextObjectLength = 2048;
+
+// Puts the pane's insertion point at `position`, where the next WriteToPane writes, leaving its
+// selection and its default style alone (SetInsertionPoint drops the one and changes the other).
+void SetWritePosition(wxRichTextCtrl* pane, long position);

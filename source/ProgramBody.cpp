@@ -231,7 +231,7 @@ wxString QuarnelFrame::GetPrefix() const
 
 void QuarnelFrame::EraseHistory(int first, int second)
 {
-    RemoveHistoryEntries(m_history, static_cast<size_t>(first), static_cast<size_t>(second));
+    m_history.Erase(static_cast<size_t>(first), static_cast<size_t>(second));
 }
 
 // History, selection mirroring and clearing.
@@ -484,8 +484,9 @@ FileFailure ReadFailure(int error)
 }
 
 // The rich-text control turns every CR into a paragraph break, but a CR LF pair written at once into a
-// single one. Written one character at a time, as typing does, a CR LF makes two; a batch must match.
-// Changed in place: the text may be tens of megabytes.
+// single one. Written chunk by chunk, a chunk ending in a CR and the next beginning with an LF make two;
+// a batch must match. (A CR LF line end of a source is one character, whose echo is one LF.) Changed in
+// place: the text may be tens of megabytes.
 void AsWrittenCharByChar(wxString& text)
 {
     if (text.find(wxS('\r')) != wxString::npos)
@@ -498,7 +499,8 @@ void AsWrittenCharByChar(wxString& text)
 class PaneWriting
 {
 public:
-    PaneWriting(wxRichTextCtrl* pane, bool emptyFirst)
+    // The text goes in at `at`, or at the insertion point when `at` is negative.
+    PaneWriting(wxRichTextCtrl* pane, bool emptyFirst, long at = -1)
         : m_pane(pane), m_emptied(emptyFirst), m_caret(pane->GetCaretPosition()),
           m_caretAtLineStart(pane->GetCaretAtLineStart()), m_selection(pane->GetSelection()),
           m_defaultStyle(pane->GetDefaultStyle()), m_modified(pane->GetBuffer().IsModified())
@@ -512,10 +514,14 @@ public:
             children.Clear();
             pane->SetValue(wxEmptyString);
         }
+        if (at >= 0)
+            SetWritePosition(pane, at);
         // Where WriteToPane starts: a selection taking in the final paragraph end leaves the insertion
         // point past the text.
         m_start = std::min(pane->GetInsertionPoint(), pane->GetLastPosition());
     }
+
+    long Start() const { return m_start; }
 
     ~PaneWriting()
     {
@@ -563,7 +569,12 @@ public:
             throw;
         }
         if (whole)
+        {
             m_written = text.length();
+            // After a text that ends in a line end the control leaves the insertion point before it,
+            // where the next character would go in ahead of the line end.
+            SetWritePosition(m_pane, m_start + static_cast<long>(m_written));
+        }
         return whole;
     }
 
@@ -628,12 +639,13 @@ private:
     bool m_open = true;     // until TakeBack or Done
 };
 
-// The history's entries after `before` go again unless the command is done, when an allocation fails
-// on the way; a history that was empty gives back the room it took as well.
+// What a command did to the history goes again unless the command is done, also when an allocation
+// fails on the way: the entries it inserted, or the whole history it replaced; a history that was empty
+// gives back the room it took as well.
 class HistoryTakeBack
 {
 public:
-    explicit HistoryTakeBack(std::vector<wxString>& history) : m_history(history), m_before(history.size()) {}
+    explicit HistoryTakeBack(History& history) : m_history(history), m_before(history.size()) {}
     ~HistoryTakeBack()
     {
         if (m_open && std::uncaught_exceptions() > 0)
@@ -642,28 +654,50 @@ public:
     HistoryTakeBack(const HistoryTakeBack&) = delete;
     HistoryTakeBack& operator=(const HistoryTakeBack&) = delete;
 
+    // wxString has no moving constructor, so the entries are swapped into place rather than copied.
+    void Replace(std::vector<wxString>& entries)
+    {
+        m_replaced.swap(m_history);
+        m_replacing = true;
+        m_history.swap(entries);
+    }
+    void Insert(size_t index, std::vector<wxString>& entries)
+    {
+        const size_t added = entries.size();
+        m_history.Insert(index, entries);
+        m_index = index;
+        m_added = added;
+    }
+
     void TakeBack()
     {
         m_open = false;
-        if (m_before == 0)
-            std::vector<wxString>().swap(m_history);
+        if (m_replacing)
+            m_history.swap(m_replaced);
+        else if (m_before == 0)
+            m_history.clear();
         else
-            m_history.resize(m_before);
+            m_history.Erase(m_index, m_index + m_added);
     }
     void Done() { m_open = false; }
 
 private:
-    std::vector<wxString>& m_history;
+    History& m_history;
     size_t m_before;
+    History m_replaced;
+    bool m_replacing = false;
+    size_t m_index = 0;
+    size_t m_added = 0;
     bool m_open = true;
 };
 
 // Puts a whole converted text in place as if each character had been converted on its own: echoes into
-// the left pane (emptied first for a source load), chunks into the history and the right pane, each at
-// its pane's insertion point. Each part is let go as soon as it is in place, so that the parts of a big
-// conversion are not all held twice at once. False when the command was cancelled: the panes and the
-// history are then as they were before.
-bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool emptyLeft, LongCommand& command)
+// the left pane at its insertion point, chunks into the history at the same index and into the right
+// pane where the chunks of the characters before it end. A source load (`replace`) takes the place of
+// both panes and the history instead. Each part is let go as soon as it is in place, so that the parts
+// of a big conversion are not all held twice at once. False when the command was cancelled: the panes
+// and the history are then as they were before.
+bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool replace, LongCommand& command)
 {
     AsWrittenCharByChar(converted.echo);
     AsWrittenCharByChar(converted.output);
@@ -671,11 +705,13 @@ bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool emp
     // long and lets no question through; the progress counts it so.
     const size_t echoDone = 4 * converted.echo.length();
     const size_t total = echoDone + 4 * converted.output.length();
+    const size_t historyBefore = frame.m_history.size();
 
     // Each pane's first part takes a while: the dialog may have to show before it.
     if (!command.Step(0, total))
         return false;
-    PaneWriting left(frame.m_origText, emptyLeft);
+    PaneWriting left(frame.m_origText, replace);
+    const size_t index = std::min(static_cast<size_t>(std::max(0L, left.Start())), historyBefore);
     if (!left.Write(converted.echo, [&](size_t written) { return command.Step(written, total); }))
     {
         left.TakeBack();
@@ -689,19 +725,15 @@ bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool emp
     }
 
     HistoryTakeBack history(frame.m_history);
-    // wxString has no moving constructor, so the chunks are swapped into place rather than copied.
-    if (frame.m_history.empty())
-    {
-        frame.m_history.swap(converted.chunks);
-    }
+    if (replace)
+        history.Replace(converted.chunks);
     else
-    {
-        for (wxString& chunk : converted.chunks)
-            AppendToHistory(frame.m_history, std::move(chunk));
-    }
+        history.Insert(index, converted.chunks);
     std::vector<wxString>().swap(converted.chunks);
 
-    PaneWriting right(frame.m_transText, false);
+    // An empty right pane has nothing to keep for a Cancel.
+    PaneWriting right(frame.m_transText, replace && !frame.m_transText->IsEmpty(),
+                      replace ? 0 : static_cast<long>(frame.m_history.Offset(index)));
     const bool rightWritten =
         right.Write(converted.output, [&](size_t written) { return command.Step(echoDone + written, total); });
     // A Cancel pressed while the right pane was laid out is taken too.
@@ -739,7 +771,9 @@ std::string WithLineEnds(const std::string& text)
 #endif
 }
 
-void ShowUnsavableCharacter(const wxString& text, size_t index, const wxString& path)
+// The character at `index` of `text` as a message names it: itself, its code point and its place,
+// counted from 1.
+wxString DescribeCharacter(const wxString& text, size_t index)
 {
     wxString shown(text[index]);
     unsigned long code = text[index].GetValue();
@@ -753,10 +787,24 @@ void ShowUnsavableCharacter(const wxString& text, size_t index, const wxString& 
             shown += text[index + 1];
         }
     }
-    wxString message = wxS("В переводе есть символ «") + shown + wxS("» (") + wxString::Format(wxS("U+%04lX"), code)
-                       + wxS(", позиция ") + wxString::Format(wxS("%lu"), static_cast<unsigned long>(index + 1))
-                       + wxS("), которого нет в кодировке Windows-1251.\nНичего не сохранено: файл \"") + ShownPath(path)
+    return wxS("«") + shown + wxS("» (") + wxString::Format(wxS("U+%04lX"), code) + wxS(", позиция ")
+           + wxString::Format(wxS("%lu"), static_cast<unsigned long>(index + 1)) + wxS(")");
+}
+
+void ShowUnsavableCharacter(const wxString& text, size_t index, const wxString& path)
+{
+    wxString message = wxS("В переводе есть символ ") + DescribeCharacter(text, index)
+                       + wxS(", которого нет в кодировке Windows-1251.\nНичего не сохранено: файл \"") + ShownPath(path)
                        + wxS("\" не тронут.");
+    wxMessageBox(message, wxS("Ошибочка!"), wxOK | wxCENTRE | wxICON_ERROR);
+}
+
+// A character without a byte in the code page has no code: the text it is in is not pasted at all,
+// rather than pasted with a stand-in that the user might not notice.
+void ShowUnpastableCharacter(const wxString& text, size_t index)
+{
+    wxString message = wxS("В тексте из буфера обмена есть символ ") + DescribeCharacter(text, index)
+                       + wxS(", которого нет в кодировке Windows-1251.\nНичего не вставлено.");
     wxMessageBox(message, wxS("Ошибочка!"), wxOK | wxCENTRE | wxICON_ERROR);
 }
 
@@ -1042,6 +1090,15 @@ void QuarnelFrame::OnPaste(wxCommandEvent&)
                                               kClipboardPatience / 1000),
                              wxS("Ошибочка!"), wxOK | wxCENTRE | wxICON_ERROR);
             return;
+        }
+        {
+            std::string narrow;
+            size_t badIndex = 0;
+            if (!NarrowString(text, narrow, &badIndex))
+            {
+                ShowUnpastableCharacter(text, badIndex);
+                return;
+            }
         }
         ConversionSize length;
         length.entries = text.length();

@@ -17,6 +17,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "History.h"
+
 class wxGenericProgressDialog;
 
 enum
@@ -67,7 +69,7 @@ public:
     // The window's title before any table: a loaded table's file name is added to it.
     wxString m_programTitle;
     std::map<std::string, std::string> m_table;
-    std::vector<wxString> m_history;
+    History m_history;
     wxRichTextRange m_mirrorRange;
 
     // True while a long command (load, paste, save) runs: its progress dialog lets events through, and

@@ -463,6 +463,28 @@ std::array<wxString, 256> SourceChunks(bool tableLoaded, const CharTable& table,
     return chunk;
 }
 
+// The chunk of a CR LF pair, which is one character of the left pane: the two codes one after the
+// other, so that the hex output stays the file's bytes, or one line end where neither byte has a code.
+wxString LineEndPairChunk(const std::array<wxString, 256>& chunk, bool tableLoaded, const CharTable& table)
+{
+    if (tableLoaded && !FindCode(table, '\r') && !FindCode(table, '\n'))
+        return wxS("\n");
+    return chunk[static_cast<unsigned char>('\r')] + chunk[static_cast<unsigned char>('\n')];
+}
+
+bool IsLineEndPair(const char* bytes, size_t count, size_t i)
+{
+    return bytes[i] == '\r' && i + 1 < count && bytes[i + 1] == '\n';
+}
+
+size_t CountLineEndPairs(const char* bytes, size_t count)
+{
+    size_t pairs = 0;
+    for (size_t i = 0; i + 1 < count; ++i)
+        pairs += bytes[i] == '\r' && bytes[i + 1] == '\n';
+    return pairs;
+}
+
 // Adds without wrapping around: a size this large is refused anyway.
 std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b)
 {
@@ -474,12 +496,17 @@ std::uint64_t SaturatingProduct(std::uint64_t a, std::uint64_t b)
     return (b != 0 && a > UINT64_MAX / b) ? UINT64_MAX : a * b;
 }
 
-std::uint64_t SourceOutputLength(const std::array<wxString, 256>& chunk, const char* bytes, size_t count)
+std::uint64_t SourceOutputLength(const std::array<wxString, 256>& chunk, const wxString& pairChunk,
+                                 const char* bytes, size_t count)
 {
     std::array<std::uint64_t, 256> seen{};
     for (size_t i = 0; i < count; ++i)
         ++seen[static_cast<unsigned char>(bytes[i])];
-    std::uint64_t outputLength = 0;
+    // Each pair's CR and LF are counted above on their own; the pair's chunk takes their place.
+    const std::uint64_t pairs = CountLineEndPairs(bytes, count);
+    seen[static_cast<unsigned char>('\r')] -= pairs;
+    seen[static_cast<unsigned char>('\n')] -= pairs;
+    std::uint64_t outputLength = SaturatingProduct(pairs, pairChunk.length());
     for (unsigned b = 0; b < 256; ++b)
         outputLength = SaturatingAdd(outputLength, SaturatingProduct(seen[b], chunk[b].length()));
     return outputLength;
@@ -493,10 +520,11 @@ bool ConvertSourceBytes(const char* bytes, size_t count, bool tableLoaded, const
     if (count == 0)
         return true;
     const std::array<wxString, 256> chunk = SourceChunks(tableLoaded, table, prefix);
+    const wxString pairChunk = LineEndPairChunk(chunk, tableLoaded, table);
     std::array<wchar_t, 256> echo{};
     for (unsigned b = 0; b < 256; ++b)
         echo[b] = static_cast<wchar_t>(WidenByteChar(static_cast<char>(b)).GetValue());
-    const size_t outputLength = static_cast<size_t>(SourceOutputLength(chunk, bytes, count));
+    const size_t outputLength = static_cast<size_t>(SourceOutputLength(chunk, pairChunk, bytes, count));
 
     std::wstring echoText;
     echoText.reserve(count);
@@ -504,14 +532,27 @@ bool ConvertSourceBytes(const char* bytes, size_t count, bool tableLoaded, const
     // Room for what is typed afterwards: the history grows by copying none of its strings, but still
     // all at once; the room costs no memory until it is used.
     out.chunks.reserve(out.chunks.size() + count + count / 2);
+    // A pair may straddle two steps: its LF is then already taken when the next step begins.
+    size_t next = 0;
     const bool whole = steps.Run(count, [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i)
+        size_t i = std::max(from, next);
+        while (i < to)
         {
+            if (IsLineEndPair(bytes, count, i))
+            {
+                echoText.push_back(L'\n');
+                out.chunks.push_back(pairChunk);
+                out.output += pairChunk;
+                i += 2;
+                continue;
+            }
             const unsigned char b = static_cast<unsigned char>(bytes[i]);
             echoText.push_back(echo[b]);
             out.chunks.push_back(chunk[b]);
             out.output += chunk[b];
+            ++i;
         }
+        next = i;
         return true;
     });
     if (!whole)
@@ -524,9 +565,12 @@ ConversionSize MeasureSourceBytes(const char* bytes, size_t count, bool tableLoa
                                   const wxString& prefix)
 {
     ConversionSize size;
-    size.entries = count;
+    size.entries = count - CountLineEndPairs(bytes, count);
     if (count > 0)
-        size.outputLength = SourceOutputLength(SourceChunks(tableLoaded, table, prefix), bytes, count);
+    {
+        const std::array<wxString, 256> chunk = SourceChunks(tableLoaded, table, prefix);
+        size.outputLength = SourceOutputLength(chunk, LineEndPairChunk(chunk, tableLoaded, table), bytes, count);
+    }
     return size;
 }
 
@@ -628,66 +672,19 @@ ConversionSize MeasurePastedText(const wxString& text, bool tableLoaded, const C
     return size;
 }
 
-void AppendToHistory(std::vector<wxString>& history, wxString chunk)
+size_t ChunkOffset(const History& history, size_t count)
 {
-    if (history.size() == history.capacity())
-    {
-        std::vector<wxString> larger;
-        larger.reserve(std::max<size_t>(16, history.size() * 2));
-        for (wxString& entry : history)
-        {
-            larger.emplace_back();
-            larger.back().swap(entry);
-        }
-        history.swap(larger);
-    }
-    history.emplace_back();
-    history.back().swap(chunk);
+    return history.Offset(count);
 }
 
-void RemoveHistoryEntries(std::vector<wxString>& history, size_t first, size_t second)
-{
-    // A Backspace near the start of a long text moves a million entries down, so what one move costs
-    // matters. wxString has no move assignment and the vector's own erase copies. Swapping moves only
-    // the insides, which for a string on the heap is an exchange of pointers; but a chunk short enough
-    // to live inside the string object itself (the usual four characters, under Windows' two-byte
-    // wchar_t) is swapped through a spare buffer, three copies where an assignment needs one and
-    // allocates nothing: under Wine that was twice the time.
-    const size_t gap = second - first;
-    if (gap == 0)
-        return;
-    const size_t heldInPlace = wxString().capacity();
-    for (size_t i = first; i + gap < history.size(); ++i)
-    {
-        wxString& to = history[i];
-        wxString& from = history[i + gap];
-        if (from.length() <= heldInPlace && to.capacity() >= from.length())
-            to = from;
-        else
-            to.swap(from);
-    }
-    history.resize(history.size() - gap);
-}
-
-size_t ChunkOffset(const std::vector<wxString>& history, size_t count)
-{
-    count = std::min(count, history.size());
-    size_t offset = 0;
-    for (size_t i = 0; i < count; ++i)
-        offset += history[i].length();
-    return offset;
-}
-
-std::pair<long, long> MirrorRange(const std::vector<wxString>& history, long from, long to)
+std::pair<long, long> MirrorRange(const History& history, long from, long to)
 {
     const size_t size = history.size();
     const size_t first = from < 0 ? 0 : std::min(static_cast<size_t>(from), size);
     const size_t last = to < 0 ? 0 : std::min(static_cast<size_t>(to), size);
-    const size_t start = ChunkOffset(history, first);
-    size_t length = 0;
-    for (size_t i = first; i < last; ++i)
-        length += history[i].length();
-    return { static_cast<long>(start), static_cast<long>(start + length) };
+    const size_t start = history.Offset(first);
+    const size_t end = std::max(start, history.Offset(last));
+    return { static_cast<long>(start), static_cast<long>(end) };
 }
 
 char KeyByteOfKey(int keyCode, wxUniChar unicodeKey)
@@ -701,6 +698,21 @@ char KeyByteOfKey(int keyCode, wxUniChar unicodeKey)
     if (unicodeKey.GetValue() != static_cast<wxUniChar::value_type>(WXK_NONE))
         return NarrowCharOr(unicodeKey, '\0');
     return static_cast<char>(keyCode & 0xFF);
+#endif
+}
+
+bool KeyHasCodePageByte(int keyCode, wxUniChar unicodeKey)
+{
+    const auto none = static_cast<wxUniChar::value_type>(WXK_NONE);
+    if (unicodeKey.GetValue() == none)
+        return true;
+#ifdef __WINDOWS__
+    // wxMSW gives such a character no key code, only the character.
+    return keyCode != WXK_NONE;
+#else
+    (void)keyCode;
+    char byte = 0;
+    return NarrowChar(unicodeKey, byte);
 #endif
 }
 

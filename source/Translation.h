@@ -12,6 +12,7 @@
 
 #include <wx/string.h>
 
+#include "History.h"
 #include "WorkSteps.h"
 
 using CharTable = std::map<std::string, std::string>;
@@ -91,8 +92,9 @@ struct ConvertedText
     std::vector<wxString> chunks;
 };
 
-// A source file's bytes, one character each. False when `steps` stopped it; `out` then holds part of
-// the text and is to be thrown away.
+// A source file's bytes, one character each, except that a CR directly followed by an LF is one line
+// end: one character, one entry whose chunk holds both codes. False when `steps` stopped it; `out`
+// then holds part of the text and is to be thrown away.
 bool ConvertSourceBytes(const char* bytes, size_t count, bool tableLoaded, const CharTable& table,
                         const wxString& prefix, ConvertedText& out, const WorkSteps& steps = {});
 
@@ -114,24 +116,20 @@ ConversionSize MeasureSourceBytes(const char* bytes, size_t count, bool tableLoa
 ConversionSize MeasurePastedText(const wxString& text, bool tableLoaded, const CharTable& table,
                                  const wxString& prefix);
 
-// Appends a chunk to the history. wxString has no moving constructor, so a vector of them that grows
-// copies every string it holds, a million allocations at once at a megabyte of history; here it
-// grows by swapping the strings into a larger vector, which copies none.
-void AppendToHistory(std::vector<wxString>& history, wxString chunk);
-
-// Removes history entries [first, second); the later entries move down in order.
-void RemoveHistoryEntries(std::vector<wxString>& history, size_t first, size_t second);
-
 // Sum of the lengths of history entries [0, count).
-size_t ChunkOffset(const std::vector<wxString>& history, size_t count);
+size_t ChunkOffset(const History& history, size_t count);
 
 // The right-pane span that mirrors left-pane selection [from, to); `to` is limited to the history.
-std::pair<long, long> MirrorRange(const std::vector<wxString>& history, long from, long to);
+std::pair<long, long> MirrorRange(const History& history, long from, long to);
 
 // The key byte of a typed character. On Windows the key code carries the code-page byte; elsewhere
 // the character itself is narrowed (0 when the code page has no byte), and keys without a character
 // give the low 8 bits of the key code.
 char KeyByteOfKey(int keyCode, wxUniChar unicodeKey);
+
+// Whether a typed character has a byte in the code page. False only for a character the code page
+// lacks (which KeyByteOfKey would give as 0); a key without a character keeps its key code.
+bool KeyHasCodePageByte(int keyCode, wxUniChar unicodeKey);
 
 // Whether a character event's key code stands for a character: wx gives the keys without one (arrows,
 // Home, End, Page Up and Down, Insert, the function keys, the keypad's navigation keys) codes from 256

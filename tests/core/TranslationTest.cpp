@@ -666,6 +666,8 @@ TEST(ConvertSourceBytes, ConvertsEachByteAsOneCharacter)
 {
     const CharTable aOnly = { { "A", "41" } };
     const CharTable withOdd = { { "\x98", "98" }, { "\xC0", "\xC0" } };
+    const CharTable crCode = { { "\r", "0D" } };
+    const CharTable lfCode = { { "\n", "0A" } };
     const CharTable empty;
     const struct
     {
@@ -676,8 +678,17 @@ TEST(ConvertSourceBytes, ConvertsEachByteAsOneCharacter)
         const wchar_t* echo;
         std::vector<wxString> chunks;
     } cases[] = {
-        { "hex, line end", "AB\r\n", false, empty, L"AB\r\n", Strings({ L"0x41", L"0x42", L"0xD", L"0xA" }) },
-        { "table, line end", "AB\r\n", true, aOnly, L"AB\r\n", Strings({ L"0x41", L"B", L"\r", L"\n" }) },
+        // A CR LF pair is one line end: one character, one entry with both codes, so the hex output keeps
+        // the file's bytes; without codes, one line end.
+        { "hex, line end", "AB\r\n", false, empty, L"AB\n", Strings({ L"0x41", L"0x42", L"0xD0xA" }) },
+        { "table, line end", "AB\r\n", true, aOnly, L"AB\n", Strings({ L"0x41", L"B", L"\n" }) },
+        { "table, line end with a CR code", "A\r\n", true, crCode, L"A\n", Strings({ L"A", L"0x0D\n" }) },
+        { "table, line end with an LF code", "A\r\n", true, lfCode, L"A\n", Strings({ L"A", L"\r0x0A" }) },
+        { "hex, lone CR and lone LF", "A\rB\nC", false, empty, L"A\rB\nC",
+          Strings({ L"0x41", L"0xD", L"0x42", L"0xA", L"0x43" }) },
+        { "hex, LF CR is two", "\n\r", false, empty, L"\n\r", Strings({ L"0xA", L"0xD" }) },
+        { "hex, CR CR LF", "\r\r\n", false, empty, L"\r\n", Strings({ L"0xD", L"0xD0xA" }) },
+        { "hex, line ends at the end", "A\r\n\r\n", false, empty, L"A\n\n", Strings({ L"0x41", L"0xD0xA", L"0xD0xA" }) },
         { "hex, Cyrillic", "\xE0", false, empty, L"\u0430", Strings({ L"0xFFFFFFE0" }) },
         { "table, Cyrillic passes", "\xE0", true, aOnly, L"\u0430", Strings({ L"\u0430" }) },
 #ifdef __WINDOWS__
@@ -874,6 +885,7 @@ TEST(MeasureConversion, GivesTheSizesTheConversionHas)
     } cases[] = {
         { "nothing", "", wxString() },
         { "letters", "AAB\r\n", W(L"AAB\n") },
+        { "line ends", "\r\n\r\r\n\n\r", W(L"\n\r\n") },
         { "every byte", everyByte, WidenString(everyByte.substr(0, 0x98)) + WidenString(everyByte.substr(0x99)) },
         { "beyond the BMP and lone surrogates", "\xE0\xE0",
           wxString::FromUTF8("a\xF0\x9F\x98\x80\xE2\x82\xAC") + wxString(static_cast<wchar_t>(0xD800)) },
@@ -912,13 +924,13 @@ TEST(MeasureConversion, CountsHugeOutputsWithoutWrappingAround)
 
 TEST(MirrorRange, MapsALeftSelectionOntoTheChunks)
 {
-    const std::vector<wxString> abc = Strings({ L"0x61", L"0x62", L"0x63" });
-    const std::vector<wxString> emptyChunks = Strings({ L"x", L"", L"", L"yy" });
-    const std::vector<wxString> none;
+    const History abc(Strings({ L"0x61", L"0x62", L"0x63" }));
+    const History emptyChunks(Strings({ L"x", L"", L"", L"yy" }));
+    const History none;
     const struct
     {
         const char* name;
-        const std::vector<wxString>& history;
+        const History& history;
         long from, to;
         long start, end;
     } cases[] = {
@@ -941,25 +953,26 @@ TEST(MirrorRange, MapsALeftSelectionOntoTheChunks)
     }
 }
 
-TEST(AppendToHistory, KeepsEveryEntryInOrderAcrossGrowth)
+TEST(HistoryAppend, KeepsEveryEntryInOrderAcrossGrowth)
 {
     // A loaded history fills its vector exactly, so the first typed chunk makes it grow.
-    std::vector<wxString> history{wxS("0x61"), wxS(""), wxS("0xFFFFFFFF")};
-    history.shrink_to_fit();
-    std::vector<wxString> expected = history;
+    std::vector<wxString> loaded{wxS("0x61"), wxS(""), wxS("0xFFFFFFFF")};
+    loaded.shrink_to_fit();
+    std::vector<wxString> expected = loaded;
+    History history(loaded);
     for (int i = 0; i < 1000; ++i)
     {
         const wxString chunk = wxString::Format(wxS("0x%X"), i);
-        AppendToHistory(history, chunk);
+        history.push_back(chunk);
         expected.push_back(chunk);
     }
-    EXPECT_EQ(history, expected);
-    std::vector<wxString> empty;
-    AppendToHistory(empty, wxS("x"));
-    EXPECT_EQ(empty, std::vector<wxString>{wxS("x")});
+    EXPECT_EQ(history.Entries(), expected);
+    History empty;
+    empty.push_back(wxS("x"));
+    EXPECT_EQ(empty.Entries(), std::vector<wxString>{wxS("x")});
 }
 
-TEST(RemoveHistoryEntries, LeavesWhatTheVectorsOwnEraseLeaves)
+TEST(HistoryErase, LeavesWhatTheVectorsOwnEraseLeaves)
 {
     // Chunks that fit inside the string object and chunks on the heap, side by side in every order,
     // so that each way of moving an entry down meets each kind of entry it lands on.
@@ -971,18 +984,18 @@ TEST(RemoveHistoryEntries, LeavesWhatTheVectorsOwnEraseLeaves)
         for (size_t second = first; second <= history.size(); ++second)
         {
             SCOPED_TRACE(testing::Message() << first << ".." << second);
-            std::vector<wxString> removed = history;
-            RemoveHistoryEntries(removed, first, second);
+            History removed(history);
+            removed.Erase(first, second);
             std::vector<wxString> expected = history;
             expected.erase(expected.begin() + static_cast<long>(first), expected.begin() + static_cast<long>(second));
-            EXPECT_EQ(removed, expected);
+            EXPECT_EQ(removed.Entries(), expected);
         }
     }
 }
 
 TEST(ChunkOffset, SumsTheEntriesBefore)
 {
-    const std::vector<wxString> history = Strings({ L"0x61", L"", L"\u0436", L"0xFFFFFFFF" });
+    const History history(Strings({ L"0x61", L"", L"\u0436", L"0xFFFFFFFF" }));
     const size_t expected[] = { 0, 4, 4, 5, 15, 15, 15 };
     for (size_t count = 0; count < std::size(expected); ++count)
     {
@@ -1028,11 +1041,45 @@ TEST(KeyByteOfKey, GivesTheCodePageByte)
 
 // A job done in steps gives what it gives in one go, asks after every step but the last with the units
 // done, and stopped at a step says so.
+// A typed character without a byte in the code page is not converted at all; every other key is.
+TEST(KeyHasCodePageByte, IsFalseOnlyForACharacterTheCodePageLacks)
+{
+#ifdef __WINDOWS__
+    const int cyrillicKeyCode = 0xFF;  // wxMSW's key code is the character's byte
+#else
+    const int cyrillicKeyCode = WXK_NONE;
+#endif
+    const struct
+    {
+        const char* name;
+        int keyCode;
+        wxUniChar::value_type unicode;
+        bool hasByte;
+    } cases[] = {
+        { "ASCII letter", 'a', 'a', true },
+        { "Cyrillic letter", cyrillicKeyCode, 0x044F, true },
+        { "Latin letter outside Windows-1251", WXK_NONE, 0x00E9, false },
+        { "Chinese", WXK_NONE, 0x4E2D, false },
+        { "NUL", 0, 0, true },
+        { "key without a character", WXK_LEFT, WXK_NONE, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KeyHasCodePageByte(c.keyCode, wxUniChar(c.unicode)), c.hasByte);
+    }
+}
+
 TEST(WorkSteps, ConversionsInStepsGiveTheSameAndStopWhereAsked)
 {
     std::string bytes;
     for (int i = 0; i < 1000; ++i)
+    {
         bytes += static_cast<char>(i * 37 % 256);
+        // Line end pairs that steps of every length cut in two.
+        if (i % 5 == 0)
+            bytes += "\r\n";
+    }
     wxString pasted;
     for (int i = 0; i < 40; ++i)
         pasted += WidenString(std::string("Abc \xE0\xE1\xE2\r\n")) + wxString::FromUTF8("\xF0\x9F\x98\x80z");

@@ -111,12 +111,32 @@ public:
     }
     ~OneByOne() { m_frame->Destroy(); }
 
-    void EmptyLeft() { m_left->SetValue(wxEmptyString); }
+    // What a source load does first: it takes the place of both panes and the history.
+    void EmptyBoth()
+    {
+        m_left->SetValue(wxEmptyString);
+        m_right->SetValue(wxEmptyString);
+        m_history.clear();
+    }
 
+    // A CR directly followed by an LF is one line end: one character, and the two codes in one chunk,
+    // or one line end when neither byte has a code.
     void SourceBytes(const std::string& bytes, bool tableLoaded, const CharTable& table, const wxString& prefix)
     {
-        for (const char b : bytes)
+        for (size_t i = 0; i < bytes.size(); ++i)
+        {
+            const char b = bytes[i];
+            if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            {
+                const bool noCodes = tableLoaded && !table.count("\r") && !table.count("\n");
+                Write(wxS("\n"), noCodes ? wxString(wxS("\n"))
+                                         : OutputChunk(tableLoaded, table, '\r', wxS("\r"), prefix)
+                                               + OutputChunk(tableLoaded, table, '\n', wxS("\n"), prefix));
+                ++i;
+                continue;
+            }
             Write(WidenByte(b), OutputChunk(tableLoaded, table, b, WidenByte(b), prefix));
+        }
     }
 
     void PastedText(const wxString& text, bool tableLoaded, const CharTable& table, const wxString& prefix)
@@ -508,8 +528,9 @@ TEST_F(FilesTest, SourceBytesBecomeOneCharacterEach)
         std::vector<std::string> history;
         std::string right;
     } cases[] = {
-        {"hex mode", false, {}, "AB\n\n", {"0x41", "0x42", "0xD", "0xA"}, "0x410x420xD0xA"},
-        {"table mode", true, {{"A", "41"}}, "AB\n\n", {"0x41", "B", "\r", "\n"}, "0x41B\n\n"},
+        // The CR LF pair is one line end; its two codes, one after the other, are one entry.
+        {"hex mode", false, {}, "AB\n", {"0x41", "0x42", "0xD0xA"}, "0x410x420xD0xA"},
+        {"table mode", true, {{"A", "41"}}, "AB\n", {"0x41", "B", "\n"}, "0x41B\n"},
     };
     const wxString path = MakeFile("текст.txt", bytes);
     for (const auto& c : cases)
@@ -536,7 +557,7 @@ TEST_F(FilesTest, LoadedSourceMatchesConvertingEachByteOnItsOwn)
         EmptyPanes();
         if (tableMode)
             LoadTable(table, false);
-        // Output from before stays in front of the new output; the left pane shows only the last file.
+        // Each load takes the place of what both panes held: nothing of the paste or the first load stays.
         SetClipboard(new wxTextDataObject(wxS("z")));
         Paste();
         LoadSource(path);
@@ -544,23 +565,26 @@ TEST_F(FilesTest, LoadedSourceMatchesConvertingEachByteOnItsOwn)
 
         OneByOne expected;
         expected.PastedText(wxS("z"), m_frame->m_tableLoaded, m_frame->m_table, wxS("0x"));
-        expected.EmptyLeft();
+        expected.EmptyBoth();
         expected.SourceBytes(bytes, m_frame->m_tableLoaded, m_frame->m_table, wxS("0x"));
-        expected.EmptyLeft();
+        expected.EmptyBoth();
         expected.SourceBytes(bytes, m_frame->m_tableLoaded, m_frame->m_table, wxS("0x"));
         ExpectSameOutcome(Now(), expected.Result());
-        EXPECT_EQ(m_frame->m_history.size(), 1 + 2 * bytes.size());
+        size_t pairs = 0;
+        for (size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2))
+            ++pairs;
+        EXPECT_EQ(m_frame->m_history.size(), bytes.size() - pairs);
     }
 }
 
-TEST_F(FilesTest, EmptySourceEmptiesOnlyTheLeftPane)
+TEST_F(FilesTest, EmptySourceEmptiesBothPanes)
 {
     SetClipboard(new wxTextDataObject(wxS("ab")));
     Paste();
     LoadSource(MakeFile("пусто.txt", ""));
     EXPECT_TRUE(m_frame->m_origText->IsEmpty());
-    EXPECT_EQ(U8(m_frame->m_transText->GetValue()), "0x610x62");
-    EXPECT_EQ(m_frame->m_history.size(), 2u);
+    EXPECT_TRUE(m_frame->m_transText->IsEmpty());
+    EXPECT_TRUE(m_frame->m_history.empty());
 }
 
 TEST_F(FilesTest, SourceThatCannotBeOpenedChangesNothing)
@@ -586,11 +610,11 @@ TEST_F(FilesTest, ReadErrorInASourceKeepsWhatWasRead)
 {
     SetClipboard(new wxTextDataObject(wxS("ab")));
     Paste();
-    // Opens, then fails on the first read: nothing was read, so the left pane is left empty.
+    // Opens, then fails on the first read: nothing was read, and nothing is what both panes then hold.
     ExpectFileError(ID_LOAD_SOURCE, wxS("/proc/self/mem"), FileProblem::DeviceError);
     EXPECT_TRUE(m_frame->m_origText->IsEmpty());
-    EXPECT_EQ(U8(m_frame->m_transText->GetValue()), "0x610x62");
-    EXPECT_EQ(m_frame->m_history.size(), 2u);
+    EXPECT_TRUE(m_frame->m_transText->IsEmpty());
+    EXPECT_TRUE(m_frame->m_history.empty());
 }
 #endif
 
@@ -711,8 +735,9 @@ TEST_F(FilesTest, SaveWritesThePaneInTheCodePageWithOneLineEnd)
     m_frame->m_transText->SetValue(wxEmptyString);
     LoadSource(MakeFile("исходный.txt", "A\xF0\r\n"));
     Save(fresh);
-    // Each of the pane's line breaks is a line end in the file, as text mode writes it.
-    EXPECT_EQ(ReadBytes(fresh), "0x41\xF0" + eol + eol + eol);
+    // The source's CR LF is one line break of the pane, and each line break is a line end in the file, as
+    // text mode writes it, followed by the one after the text.
+    EXPECT_EQ(ReadBytes(fresh), "0x41\xF0" + eol + eol);
 }
 
 // A name as long as the file system takes (255 bytes on Linux, 255 characters on Windows) saves, new
@@ -903,18 +928,18 @@ TEST_F(FilesTest, SaveRefusesCharactersWithoutAByte)
     const std::string old = "old contents\n";
     const wxString target = MakeFile("перевод.txt", old);
     const wxString fresh = InDir("новый.txt");
-    // A pasted character that the table does not list passes through as it is.
-    SetMode(true, {}, wxS("0x"));
-    SetClipboard(new wxTextDataObject(FromU8("aΩb")));
+    // Nothing typed, pasted or loaded gives a character without a byte; the prefix may hold any.
+    SetMode(false, {}, FromU8("Ω"));
+    SetClipboard(new wxTextDataObject(FromU8("ab")));
     Paste();
-    ASSERT_EQ(U8(m_frame->m_transText->GetValue()), "aΩb");
+    ASSERT_EQ(U8(m_frame->m_transText->GetValue()), "Ω61Ω62");
     for (const wxString& path : {target, fresh})
     {
         SCOPED_TRACE(U8(path));
         wxString message;
         wxString caption;
         wxTEST_DIALOG(SendMenu(ID_SAVE_TRANSLATION), ExpectFileDialog(path), ExpectMessageBox(&message, &caption));
-        EXPECT_EQ(U8(message), U8(FromU8("В переводе есть символ «Ω» (U+03A9, позиция 2), которого нет в кодировке "
+        EXPECT_EQ(U8(message), U8(FromU8("В переводе есть символ «Ω» (U+03A9, позиция 1), которого нет в кодировке "
                                          "Windows-1251.\nНичего не сохранено: файл \"") +
                                   path + wxS("\" не тронут.")));
         EXPECT_EQ(U8(caption), "Ошибочка!");
@@ -927,7 +952,6 @@ TEST_F(FilesTest, SaveRefusesCharactersWithoutAByte)
 TEST_F(FilesTest, PasteConvertsEachCodeUnitAsIfTyped)
 {
     const CharTable table = {{"a", "4E"}, {"\xC6", "C6"}};
-    const CharTable withQuestionMark = {{"?", "3F"}};
     const struct
     {
         const char* name;
@@ -947,9 +971,6 @@ TEST_F(FilesTest, PasteConvertsEachCodeUnitAsIfTyped)
         {"tab and backspace are characters", false, {}, "0x", "\t\b", "\t\b", {"0x9", "0x8"}},
         {"Cyrillic, hex mode", false, {}, "0x", "Ж", "Ж", {"0xFFFFFFC6"}},
         {"Cyrillic, table mode", true, table, ">", "Жж", "Жж", {">C6", "ж"}},
-        {"no byte, hex mode", false, {}, "0x", "Ω", "Ω", {"0x3F"}},
-        {"no byte, table mode", true, table, ">", "Ω", "?", {"Ω"}},
-        {"no byte, table lists ?", true, withQuestionMark, ">", "Ω", "?", {">3F"}},
     };
     for (const auto& c : cases)
     {
@@ -977,7 +998,7 @@ TEST_F(FilesTest, PasteConvertsEachCodeUnitAsIfTyped)
 
 TEST_F(FilesTest, PasteMatchesConvertingEachCharacterOnItsOwn)
 {
-    const wxString text = FromU8("\nAb1 Привет\r\n\t\b\rΩ=Ёё€\n\r\r\nend");
+    const wxString text = FromU8("\nAb1 Привет\r\n\t\b\r№=Ёё€\n\r\r\nend");
     const CharTable table = {{"A", "41"}, {"\xCF", "CF"}, {"\t", "09"}, {"\r", "0D"}, {"=", ""}, {"?", "3F"}};
     for (const bool tableMode : {false, true})
     {
@@ -989,7 +1010,7 @@ TEST_F(FilesTest, PasteMatchesConvertingEachCharacterOnItsOwn)
 
 #ifdef __WINDOWS__
         // wx's Windows text data object takes every line end it receives, a lone CR too, as one LF.
-        const wxString arrived = FromU8("\nAb1 Привет\n\t\b\nΩ=Ёё€\n\n\nend");
+        const wxString arrived = FromU8("\nAb1 Привет\n\t\b\n№=Ёё€\n\n\nend");
 #else
         wxString arrived = text;
         arrived.Replace(wxS("\r\n"), wxS("\n"));
@@ -997,6 +1018,42 @@ TEST_F(FilesTest, PasteMatchesConvertingEachCharacterOnItsOwn)
         OneByOne expected;
         expected.PastedText(arrived, tableMode, table, wxS("0x"));
         ExpectSameOutcome(Now(), expected.Result());
+    }
+}
+
+// A character without a byte in the code page has no code: the paste is refused whole, in either mode,
+// with a box that names the first such character and its place.
+TEST_F(FilesTest, PasteOfACharacterWithoutAByteChangesNothing)
+{
+    const CharTable withQuestionMark = {{"?", "3F"}};
+    const struct
+    {
+        const char* name;
+        bool tableLoaded;
+        CharTable table;
+        const char* clipboard;
+        const char* named;
+    } cases[] = {
+        {"hex mode", false, {}, "Ω", "«Ω» (U+03A9, позиция 1)"},
+        {"table mode", true, {}, "abΩ", "«Ω» (U+03A9, позиция 3)"},
+        {"table lists ?", true, withQuestionMark, "a\nàé", "«à» (U+00E0, позиция 3)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EmptyPanes();
+        SetMode(c.tableLoaded, c.table, wxS("0x"));
+        SetClipboard(new wxTextDataObject(wxS("x")));
+        Paste();
+        const Outcome before = Now();
+        SetClipboard(new wxTextDataObject(FromU8(c.clipboard)));
+        wxString message;
+        wxString caption;
+        wxTEST_DIALOG(Paste(), ExpectMessageBox(&message, &caption));
+        EXPECT_EQ(U8(message), std::string("В тексте из буфера обмена есть символ ") + c.named
+                                   + ", которого нет в кодировке Windows-1251.\nНичего не вставлено.");
+        EXPECT_EQ(U8(caption), "Ошибочка!");
+        ExpectSameOutcome(Now(), before);
     }
 }
 

@@ -441,8 +441,10 @@ TEST_F(HostileInputTest, FileThatChangesBetweenTheDialogAndTheRead)
         }
         else
         {
+            // The file takes the place of what both panes held.
             EXPECT_EQ(U8(m_frame->m_origText->GetValue()), replacement);
-            EXPECT_EQ(m_frame->m_history.size(), history.size() + replacement.size());
+            EXPECT_EQ(m_frame->m_history.size(), replacement.size());
+            EXPECT_EQ(m_frame->m_transText->GetValue().length(), m_frame->m_history.Length());
         }
         if (wxDirExists(path))
         {
@@ -726,13 +728,16 @@ TEST_F(HostileInputTest, ConversionThatWouldExhaustTheMemoryIsRefused)
         }
         else
         {
-            const wxString expectedLeft = c.command == ID_PASTE ? left + pasted : pasted;
+            // A paste adds to what was there; a source load takes its place.
+            const bool added = c.command == ID_PASTE;
+            const wxString expectedLeft = added ? left + pasted : pasted;
+            const size_t before = added ? history.size() : 0;
             EXPECT_TRUE(SameText(U8(m_frame->m_origText->GetValue()), U8(expectedLeft)));
-            ASSERT_EQ(m_frame->m_history.size(), history.size() + c.text.size());
-            EXPECT_EQ(U8(m_frame->m_history[history.size()]), "B");
+            ASSERT_EQ(m_frame->m_history.size(), before + c.text.size());
+            EXPECT_EQ(U8(m_frame->m_history[before]), "B");
             EXPECT_EQ(U8(m_frame->m_history.back()), "0x" + longCode);
             EXPECT_EQ(static_cast<std::uint64_t>(m_frame->m_transText->GetLastPosition()),
-                      right.length() + size.outputLength);
+                      (added ? right.length() : 0) + size.outputLength);
         }
     }
     ExpectStillUsable();
@@ -1017,19 +1022,12 @@ TEST_F(HostileInputTest, PasteOfTenMegabytes)
     ExpectStillUsable();
 }
 
-// Characters beyond the Basic Multilingual Plane make two history entries each, one per UTF-16 unit;
-// the clipboard's text ends at its first NUL, as text on the clipboard does on Windows. Where wxString
-// holds UTF-16, a pair's own units are echoed and passed through; where it holds UTF-32, a lone unit
-// can be neither shown nor saved, so each unit's echo is U+FFFD and the whole character passes through
-// in the first unit's entry.
+// A character beyond the Basic Multilingual Plane has no byte in the code page: a paste that holds one
+// is refused whole, and the refusal names the character itself, not half of it. The clipboard's text
+// ends at its first NUL, as text on the clipboard does on Windows.
 TEST_F(HostileInputTest, PastesOfCharactersBeyondTheBmpAndOfNuls)
 {
     const wxString smile = wxString::FromUTF8("\xF0\x9F\x98\x80");
-    const wxString replacement(static_cast<wchar_t>(0xFFFD));
-    const bool utf16 = sizeof(wchar_t) == 2;
-    const wxString firstPassThrough = utf16 ? smile.Left(1) : smile;
-    const wxString secondPassThrough = utf16 ? smile.Mid(1) : wxString();
-    const wxString hexEcho = utf16 ? smile : replacement + replacement;
     wxString manySmiles;
     for (int i = 0; i < 1000; ++i)
         manySmiles += smile;
@@ -1038,15 +1036,21 @@ TEST_F(HostileInputTest, PastesOfCharactersBeyondTheBmpAndOfNuls)
         const char* name;
         bool tableLoaded;
         wxString text;
-        std::vector<wxString> history;
+        std::vector<wxString> history;  // when pasted
         wxString left;
+        wxString refusal;  // when refused
     } cases[] = {
-        { "beyond the BMP, hex mode", false, wxS("a") + smile + wxS("b"),
-          { wxS("0x61"), wxS("0x3F"), wxS("0x3F"), wxS("0x62") }, wxS("a") + hexEcho + wxS("b") },
-        { "beyond the BMP, table mode", true, wxS("a") + smile,
-          { wxS("0x41"), firstPassThrough, secondPassThrough }, wxS("a??") },
-        { "NUL inside", false, wxString(L"ab\0cd", 5), { wxS("0x61"), wxS("0x62") }, wxS("ab") },
-        { "NUL first", false, wxString(L"\0\0x", 3), {}, wxString() },
+        { "beyond the BMP, hex mode", false, wxS("a") + smile + wxS("b"), {}, wxString(),
+          wxS("В тексте из буфера обмена есть символ «") + smile
+              + wxS("» (U+1F600, позиция 2), которого нет в кодировке Windows-1251.\nНичего не вставлено.") },
+        { "beyond the BMP, table mode", true, wxS("a") + smile, {}, wxString(),
+          wxS("В тексте из буфера обмена есть символ «") + smile
+              + wxS("» (U+1F600, позиция 2), которого нет в кодировке Windows-1251.\nНичего не вставлено.") },
+        { "a thousand of them", false, manySmiles, {}, wxString(),
+          wxS("В тексте из буфера обмена есть символ «") + smile
+              + wxS("» (U+1F600, позиция 1), которого нет в кодировке Windows-1251.\nНичего не вставлено.") },
+        { "NUL inside", false, wxString(L"ab\0cd", 5), { wxS("0x61"), wxS("0x62") }, wxS("ab"), wxString() },
+        { "NUL first", false, wxString(L"\0\0x", 3), {}, wxString(), wxString() },
     };
     for (const auto& c : cases)
     {
@@ -1055,7 +1059,18 @@ TEST_F(HostileInputTest, PastesOfCharactersBeyondTheBmpAndOfNuls)
         m_frame->m_tableLoaded = c.tableLoaded;
         m_frame->m_table = { { "a", "41" } };
         SetClipboardText(c.text);
-        SendMenu(ID_PASTE);
+        if (c.refusal.empty())
+        {
+            SendMenu(ID_PASTE);
+        }
+        else
+        {
+            wxString message;
+            wxString caption;
+            wxTEST_DIALOG(SendMenu(ID_PASTE), ExpectMessageBox(&message, &caption));
+            EXPECT_EQ(UnitsOf(message), UnitsOf(c.refusal));
+            EXPECT_EQ(U8(caption), "Ошибочка!");
+        }
         // Compared unit by unit: a lone surrogate has no UTF-8 to print.
         std::vector<std::vector<unsigned long>> history;
         for (const wxString& entry : m_frame->m_history)
@@ -1067,16 +1082,5 @@ TEST_F(HostileInputTest, PastesOfCharactersBeyondTheBmpAndOfNuls)
         EXPECT_EQ(UnitsOf(m_frame->m_origText->GetValue()), UnitsOf(c.left));
         ExpectPanesMatchHistory();
     }
-
-    // A thousand of them: two thousand entries, and a selection of the left pane mirrors onto them.
-    Clear();
-    m_frame->m_tableLoaded = false;
-    SetClipboardText(manySmiles);
-    SendMenu(ID_PASTE);
-    ASSERT_EQ(m_frame->m_history.size(), 2000u);
-    ExpectPanesMatchHistory();
-    m_frame->m_origText->SetSelection(10, 14);
-    DrainEvents(50);
-    EXPECT_EQ(m_frame->m_transText->GetSelectionRange(), wxRichTextRange(40, 56));
     ExpectStillUsable();
 }

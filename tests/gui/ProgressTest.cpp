@@ -611,7 +611,12 @@ TEST_F(ProgressTest, KeysTypedOnceTheDialogHasGoneConvertAtOnce)
 // same load does, so the count would see one.
 TEST_F(ProgressTest, ShortCommandsShowNoDialog)
 {
-    const wxString path = MakeFile(wxS("short.txt"), ScriptText(2000));
+    const std::string text = ScriptText(2000);
+    const wxString path = MakeFile(wxS("short.txt"), text);
+    // Each CR LF line end is one character.
+    size_t lineEnds = 0;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+        ++lineEnds;
     {
         SCOPED_TRACE("as the program starts");
         int watched = 0;
@@ -625,7 +630,7 @@ TEST_F(ProgressTest, ShortCommandsShowNoDialog)
         m_frame->m_progressWatch = nullptr;
         EXPECT_EQ(counter.Shown(), 0);
         EXPECT_EQ(watched, 0);
-        EXPECT_EQ(m_frame->m_history.size(), 2000u + 11u);
+        EXPECT_EQ(m_frame->m_history.size(), 2000u - lineEnds + 11u);
     }
     {
         SCOPED_TRACE("no delay");

@@ -241,9 +241,11 @@ TEST_F(TypingTest, CharactersBeyondAsciiConvertByTheirCodePageByte)
         // Absent from the table: passes through as itself, without the prefix.
         {wxUniChar(0x0436), true, "ж", "ж"},
         {wxUniChar(0x0436), false, "ж", "0xFFFFFFE6"},
-        // Outside Windows-1251: key byte 0, echoed as NUL.
-        {wxUniChar(0x4E2D), false, std::string(1, '\0'), "0x0"},
-        {wxUniChar(0x4E2D), true, std::string(1, '\0'), "0x00"},
+        // Outside Windows-1251: no byte, so no code; nothing is added, as for a key without a character.
+        {wxUniChar(0x4E2D), false, "", ""},
+        {wxUniChar(0x4E2D), true, "", ""},
+        {wxUniChar(0x00E0), false, "", ""},
+        {wxUniChar(0x00E9), true, "", ""},
     };
     for (const auto& c : cases)
     {
@@ -252,13 +254,14 @@ TEST_F(TypingTest, CharactersBeyondAsciiConvertByTheirCodePageByte)
         m_frame->m_tableLoaded = c.tableMode;
         m_frame->m_table = table;
         FeedChar(c.ch);
-        ExpectState(c.left, c.right, {c.right});
+        ExpectState(c.left, c.right, c.right.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.right});
     }
 }
 
 #ifdef __WXMSW__
 // The whole Windows road: a WM_CHAR message as the keyboard sends it, made into a character event by
-// wx, whose key code carries the character's byte in the ANSI code page (0 when there is none).
+// wx, whose key code carries the character's byte in the ANSI code page (0 when there is none, and then
+// the character converts nothing).
 TEST_F(TypingTest, WindowsCharacterMessagesCarryTheCodePageByte)
 {
     const struct
@@ -272,9 +275,9 @@ TEST_F(TypingTest, WindowsCharacterMessagesCarryTheCodePageByte)
         {0x0410, 0xC0, "А", "0xFFFFFFC0"},
         {0x20AC, 0x88, "€", "0xFFFFFF88"},
         {L'a', 'a', "a", "0x61"},
-        // Not in Windows-1251, though its value is below 0x100.
-        {0x00E9, 0, std::string(1, '\0'), "0x0"},
-        {0x4E2D, 0, std::string(1, '\0'), "0x0"},
+        // Not in Windows-1251, though its value is below 0x100: no byte, so nothing is converted.
+        {0x00E9, 0, "", ""},
+        {0x4E2D, 0, "", ""},
     };
     for (const auto& c : cases)
     {
@@ -290,7 +293,7 @@ TEST_F(TypingTest, WindowsCharacterMessagesCarryTheCodePageByte)
         DrainEvents(20);
         m_frame->m_origText->Unbind(wxEVT_CHAR, seeKey);
         EXPECT_EQ(keyCode, c.keyCode);
-        ExpectState(c.left, c.right, {c.right});
+        ExpectState(c.left, c.right, c.right.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.right});
     }
 
     // Whichever control has the focus gets the message and its character event; none loses the letter.
