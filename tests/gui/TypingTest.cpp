@@ -102,7 +102,8 @@ protected:
 #endif
         event.m_uniChar = ch;
         event.SetEventObject(m_frame->m_origText);
-        EXPECT_EQ(TheApp().FilterEvent(event), wxEventFilter::Event_Skip);
+        // Converted, it goes no further.
+        EXPECT_EQ(TheApp().FilterEvent(event), wxEventFilter::Event_Processed);
     }
 
     void Reset()
@@ -333,7 +334,7 @@ TEST_F(TypingTest, LettersTypedWhileAButtonHasTheFocusStillConvert)
         down.m_keyCode = WXK_NONE;
         down.m_uniChar = wxUniChar(0x044F);
         down.SetEventObject(c.focus);
-        EXPECT_EQ(TheApp().FilterEvent(down), wxEventFilter::Event_Skip);
+        EXPECT_EQ(TheApp().FilterEvent(down), c.converts ? wxEventFilter::Event_Processed : wxEventFilter::Event_Skip);
         if (c.converts)
             ExpectState("я", "0xFFFFFFFF", {"0xFFFFFFFF"});
         else
@@ -422,21 +423,41 @@ TEST_F(TypingTest, PrefixIsReadAnewForEveryCharacter)
     ExpectState("abc", "0x61$6263", {"0x61", "$62", "63"});
 }
 
-// The pointer decides, not the focus: keys typed into the prefix field also translate, each with the
-// prefix as it was before the key.
-TEST_F(TypingTest, KeysTypedIntoThePrefixFieldAlsoTranslate)
+// The pointer decides, not the focus: with the focus in the prefix field, keys typed over the left pane
+// convert into the panes and go no further, so the field keeps its text and every code its prefix;
+// over any other window they go to the field as typed anywhere else.
+TEST_F(TypingTest, KeysOverTheLeftPaneGoNowhereElse)
 {
-    m_frame->m_prefixText->SetFocus();
-    DrainEvents(50);
-    m_frame->m_prefixText->SetInsertionPointEnd();
-    Type("b");
-    Type("c");
-    EXPECT_EQ(U8(m_frame->m_prefixText->GetValue()), "0xbc");
-    ExpectState("bc", "0x620xb63", {"0x62", "0xb63"});
+    const struct
+    {
+        const char* name;
+        wxWindow* pointer;
+        const char* field;
+        const char* left;
+        const char* right;
+        std::vector<std::string> history;
+        const char* fieldAfterBackspace;
+        const char* leftAfterBackspace;
+    } cases[] = {
+        {"pointer over the left pane", m_frame->m_origText, "0x", "abc", "0x610x620x63", kAbc, "0x", "ab"},
+        {"pointer over the right pane", m_frame->m_transText, "0xabc", "", "", {}, "0xab", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset();
+        PointAt(c.pointer);
+        Focus(m_frame->m_prefixText);
+        m_frame->m_prefixText->SetInsertionPointEnd();
+        Type("abc");
+        EXPECT_EQ(U8(m_frame->m_prefixText->GetValue()), c.field);
+        ExpectState(c.left, c.right, c.history);
 
-    Press(WXK_BACK);
-    EXPECT_EQ(U8(m_frame->m_prefixText->GetValue()), "0xb");
-    ExpectState("b", "0x62", {"0x62"});
+        Press(WXK_BACK);
+        EXPECT_EQ(U8(m_frame->m_prefixText->GetValue()), c.fieldAfterBackspace);
+        EXPECT_EQ(U8(m_frame->m_origText->GetValue()), c.leftAfterBackspace);
+        EXPECT_EQ(m_frame->m_history.size(), std::string(c.leftAfterBackspace).size());
+    }
 }
 
 TEST_F(TypingTest, LeftSelectionIsMirroredOnTheNextIdlePass)
