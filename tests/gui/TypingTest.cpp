@@ -19,6 +19,17 @@
 #include "Platform.h"
 #include "Translation.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+#ifdef __WXGTK__
+#include <sys/wait.h>
+#include <unistd.h>
+// Last: X11's macros (None, Status, True...) would clash with wx's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#endif
+
 namespace
 {
 // Counts the character events the application sees, whether or not our filter acts on them.
@@ -138,6 +149,102 @@ protected:
 };
 
 const std::vector<std::string> kAbc = {"0x61", "0x62", "0x63"};
+
+// Letters sent as real key presses, one every millisecond, from outside the window's thread, as an
+// auto-typer or a text expander sends them: on X by a process with its own connection through XTest,
+// on Windows by a thread through SendInput, the keyboard driver's way in.
+class KeyBurst
+{
+public:
+    explicit KeyBurst(const std::string& letters)
+    {
+#ifdef __WXGTK__
+        m_child = fork();
+        if (m_child == 0)
+        {
+            Display* display = XOpenDisplay(nullptr);
+            if (display)
+                Send(letters, [display](char letter) {
+                    const KeyCode code = XKeysymToKeycode(display, static_cast<KeySym>(letter));
+                    XTestFakeKeyEvent(display, code, True, CurrentTime);
+                    XTestFakeKeyEvent(display, code, False, CurrentTime);
+                    XFlush(display);
+                });
+            _exit(display ? 0 : 1);
+        }
+#else
+        m_thread = std::thread([this, letters] {
+            Send(letters, [](char letter) {
+                INPUT keys[2] = {};
+                for (INPUT& key : keys)
+                {
+                    key.type = INPUT_KEYBOARD;
+                    key.ki.wVk = static_cast<WORD>(letter - 'a' + 'A');
+                }
+                keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+                SendInput(2, keys, sizeof(INPUT));
+            });
+            m_done = true;
+        });
+#endif
+    }
+    ~KeyBurst() { Wait(); }
+
+    // Runs the window's events until every key has been sent and handled.
+    void RunUntilHandled()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        while (!Done() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+            DrainEvents(1);
+        Wait();
+        DrainEvents(1000);
+    }
+
+private:
+    template <typename Press>
+    void Send(const std::string& letters, Press press)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < letters.size(); ++i)
+        {
+            // Windows' sleeps are as coarse as its timer.
+            const auto due = start + std::chrono::milliseconds(i);
+            while (std::chrono::steady_clock::now() < due)
+                std::this_thread::yield();
+            press(letters[i]);
+        }
+    }
+
+    bool Done()
+    {
+#ifdef __WXGTK__
+        if (m_child > 0 && waitpid(m_child, nullptr, WNOHANG) == m_child)
+            m_child = -1;
+        return m_child <= 0;
+#else
+        return m_done;
+#endif
+    }
+
+    void Wait()
+    {
+#ifdef __WXGTK__
+        if (m_child > 0)
+            waitpid(m_child, nullptr, 0);
+        m_child = -1;
+#else
+        if (m_thread.joinable())
+            m_thread.join();
+#endif
+    }
+
+#ifdef __WXGTK__
+    pid_t m_child = -1;
+#else
+    std::thread m_thread;
+    std::atomic<bool> m_done{false};
+#endif
+};
 }
 
 TEST_F(TypingTest, TranslatesOnlyWhileThePointerRestsOnTheLeftPane)
@@ -457,6 +564,51 @@ TEST_F(TypingTest, KeysOverTheLeftPaneGoNowhereElse)
         EXPECT_EQ(U8(m_frame->m_prefixText->GetValue()), c.fieldAfterBackspace);
         EXPECT_EQ(U8(m_frame->m_origText->GetValue()), c.leftAfterBackspace);
         EXPECT_EQ(m_frame->m_history.size(), std::string(c.leftAfterBackspace).size());
+    }
+}
+
+// Keys that come faster than the window handles them all convert, in the order typed, in an empty
+// window and with a long text loaded (where each key costs the most).
+TEST_F(TypingTest, EveryKeyOfABurstConverts)
+{
+    std::string letters;
+    for (int i = 0; i < 2000; ++i)
+        letters += static_cast<char>('a' + i % 26);
+#ifdef TABLOOM_SANITIZED_BUILD
+    const size_t loaded = 100 * 1000;
+#else
+    const size_t loaded = 1024 * 1024;
+#endif
+    for (const size_t size : {size_t(0), loaded})
+    {
+        SCOPED_TRACE(testing::Message() << size << " characters loaded");
+        Reset();
+        if (size)
+        {
+            std::string text;
+            for (size_t i = 0; text.size() < size; ++i)
+                text += i % 10 == 9 ? "word\r\n" : "word ";
+            text.resize(size);
+            const wxString path = wxFileName::CreateTempFileName(wxFileName::GetTempDir() + wxS("/tabloom-burst"));
+            ASSERT_FALSE(path.empty());
+            WriteBytes(path, text);
+            LoadSource(path);
+            wxRemoveFile(path);
+            ASSERT_EQ(m_frame->m_history.size(), size);
+        }
+        const size_t before = m_frame->m_history.size();
+        const wxString leftBefore = m_frame->m_origText->GetValue();
+        m_frame->m_origText->SetInsertionPointEnd();
+        m_frame->m_transText->SetInsertionPointEnd();
+        Focus(m_frame->m_origText);
+        PointAt(m_frame->m_origText);
+
+        KeyBurst(letters).RunUntilHandled();
+
+        EXPECT_EQ(m_frame->m_history.size() - before, letters.size());
+        const wxString left = m_frame->m_origText->GetValue();
+        ASSERT_GE(left.length(), leftBefore.length());
+        EXPECT_EQ(U8(left.Mid(leftBefore.length())), letters);
     }
 }
 
