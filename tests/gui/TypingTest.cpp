@@ -42,11 +42,15 @@ public:
     int FilterEvent(wxEvent& event) override
     {
         if (event.GetEventType() == wxEVT_CHAR)
+        {
             ++m_count;
+            m_keyCode = static_cast<const wxKeyEvent&>(event).GetKeyCode();
+        }
         return Event_Skip;
     }
 
     int m_count = 0;
+    int m_keyCode = -1;
 };
 
 class TypingTest : public FrameTest
@@ -388,16 +392,11 @@ TEST_F(TypingTest, WindowsCharacterMessagesCarryTheCodePageByte)
     {
         SCOPED_TRACE(testing::Message() << "U+" << std::hex << unsigned(c.ch));
         Reset();
-        int keyCode = -1;
-        auto seeKey = [&keyCode](wxKeyEvent& event) {
-            keyCode = event.GetKeyCode();
-            event.Skip();
-        };
-        m_frame->m_origText->Bind(wxEVT_CHAR, seeKey);
+        // Seen before the program's own filter, which keeps a converted key from the pane.
+        CharCounter seen;
         ::SendMessageW(static_cast<HWND>(m_frame->m_origText->GetHWND()), WM_CHAR, c.ch, 1);
         DrainEvents(20);
-        m_frame->m_origText->Unbind(wxEVT_CHAR, seeKey);
-        EXPECT_EQ(keyCode, c.keyCode);
+        EXPECT_EQ(seen.m_keyCode, c.keyCode);
         ExpectState(c.left, c.right, {c.right});
     }
 
