@@ -4,6 +4,7 @@
 // the Windows build under Wine with `bash scripts/build-windows --bench`; naming parts on the command
 // line runs only those (see main).
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,6 +43,8 @@
 #include <psapi.h>
 #else
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 // Last: X11's macros (None, Status, True...) would clash with wx's names.
 #ifdef __WXGTK__
@@ -1001,6 +1005,169 @@ void MeasureCycleText(Input& input, const KeyBaseline& baseline, const wxString&
     }
 }
 
+// A burst as an auto-typer, a text expander or a key held at a high repeat rate sends it: letters
+// 1 ms apart, sent from outside the program's thread (a process of its own on Linux, whose X
+// connection is its own; a thread on Windows, where SendInput is the keyboard driver's way in) while
+// the program runs as it always does. Every key must convert, in order.
+constexpr int kBurstKeys = 2000;
+
+std::string BurstText()
+{
+    std::string text;
+    for (int i = 0; i < kBurstKeys; ++i)
+        text += static_cast<char>('a' + i % 26);
+    return text;
+}
+
+class BurstSender
+{
+public:
+    BurstSender()
+    {
+#ifdef __WXGTK__
+        m_child = fork();
+        if (m_child == 0)
+        {
+            Display* display = XOpenDisplay(nullptr);
+            if (display)
+                Send([display](char letter) {
+                    const KeyCode code = XKeysymToKeycode(display, static_cast<KeySym>(letter));
+                    XTestFakeKeyEvent(display, code, True, CurrentTime);
+                    XTestFakeKeyEvent(display, code, False, CurrentTime);
+                    XFlush(display);
+                });
+            _exit(display ? 0 : 1);
+        }
+#elif defined(__WXMSW__)
+        m_thread = std::thread([this] {
+            Send([](char letter) {
+                INPUT keys[2] = {};
+                for (INPUT& key : keys)
+                {
+                    key.type = INPUT_KEYBOARD;
+                    key.ki.wVk = static_cast<WORD>(letter - 'a' + 'A');
+                }
+                keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+                SendInput(2, keys, sizeof(INPUT));
+            });
+            m_done = true;
+        });
+#endif
+    }
+    ~BurstSender() { Wait(); }
+    BurstSender(const BurstSender&) = delete;
+    BurstSender& operator=(const BurstSender&) = delete;
+
+    bool Done()
+    {
+#ifdef __WXGTK__
+        if (m_child > 0 && waitpid(m_child, nullptr, WNOHANG) == m_child)
+            m_child = -1;
+        return m_child <= 0;
+#elif defined(__WXMSW__)
+        return m_done;
+#else
+        return true;
+#endif
+    }
+
+    double SendingMs() const { return m_sendingMs; }
+
+private:
+    template <typename Press>
+    void Send(Press press)
+    {
+        const Clock::time_point start = Clock::now();
+        const std::string text = BurstText();
+        for (int i = 0; i < kBurstKeys; ++i)
+        {
+            // Windows' sleeps are as coarse as its timer, 15.6 ms unless asked otherwise.
+            const Clock::time_point due = start + std::chrono::milliseconds(i);
+            while (Clock::now() < due)
+                std::this_thread::yield();
+            press(text[i]);
+        }
+        m_sendingMs = Seconds(start) * 1000;
+    }
+
+    void Wait()
+    {
+#ifdef __WXGTK__
+        if (m_child > 0)
+            waitpid(m_child, nullptr, 0);
+        m_child = -1;
+#elif defined(__WXMSW__)
+        if (m_thread.joinable())
+            m_thread.join();
+#endif
+    }
+
+#ifdef __WXGTK__
+    pid_t m_child = -1;
+#elif defined(__WXMSW__)
+    std::thread m_thread;
+    std::atomic<bool> m_done{false};
+#endif
+    double m_sendingMs = 0;
+};
+
+void MeasureBurst(Input& input, const wxString& folder, size_t size)
+{
+    QuarnelFrame* frame = NewFrame();
+    if (size)
+        SendMenu(frame, ID_LOAD_SOURCE, WriteScript(folder, size, true));
+    Settle(frame);
+    const size_t before = frame->m_history.size();
+    const wxString leftBefore = frame->m_origText->GetValue();
+    frame->m_origText->SetFocus();
+    frame->m_origText->SetInsertionPointEnd();
+    frame->m_transText->SetInsertionPointEnd();
+    input.Focus();
+    input.PointAt(frame->m_origText);
+    RunFor(frame, Clock::now(), 0.5);
+
+    const Clock::time_point start = Clock::now();
+    const double cpuBefore = CpuSeconds();
+    {
+        BurstSender sender;
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        while (!sender.Done() && Seconds(start) < 60)
+        {
+            if (!HandleBatch(frame, loop))
+                loop->DispatchTimeout(1);
+        }
+    }
+    // What the system still holds for the program arrives and is handled.
+    RunUntilIdle(frame, Clock::now(), wxEVT_NULL);
+    RunFor(frame, Clock::now(), 0.5);
+    RunUntilIdle(frame, Clock::now(), wxEVT_NULL);
+    const double wall = Seconds(start);
+    const double cpu = CpuSeconds() - cpuBefore;
+
+    const size_t converted = frame->m_history.size() - before;
+    const wxString left = frame->m_origText->GetValue();
+    const bool inOrder = left.length() == leftBefore.length() + converted
+                         && left.Mid(leftBefore.length()) == wxString::FromAscii(BurstText().substr(0, converted).c_str());
+    const bool met = converted == static_cast<size_t>(kBurstKeys) && inOrder;
+    const wxString name = size ? wxString::Format(wxS("burst %d keys 1 ms apart, 1 MiB"), kBurstKeys)
+                               : wxString::Format(wxS("burst %d keys 1 ms apart, empty"), kBurstKeys);
+    const wxString target = wxString::Format(
+        wxS("all %d converted in order: %s (%zu converted%s; %.1f s until idle, CPU %.2f ms per key)"), kBurstKeys,
+        met ? wxS("met") : wxS("NOT MET"), converted, inOrder ? wxS(", in order") : wxS(", NOT in order"), wall,
+        cpu * 1000 / kBurstKeys);
+    std::printf("%-40s %10zu %9s %9s %9.3f %10s %9s %8.0f  %s\n", name.utf8_string().c_str(), size, "-", "-", wall,
+                "-", "-", PeakMegabytes(), target.utf8_string().c_str());
+}
+
+void MeasureBursts(const wxString& folder)
+{
+    wxEvtHandler::AddFilter(&g_watch);
+    Input input;
+    MeasureBurst(input, folder, 0);
+    MeasureBurst(input, folder, 1024 * 1024);
+    wxEvtHandler::RemoveFilter(&g_watch);
+}
+
 void MeasureCycle(const wxString& folder, const wxString& table)
 {
     wxEvtHandler::AddFilter(&g_watch);
@@ -1017,8 +1184,8 @@ void MeasureCycle(const wxString& folder, const wxString& table)
 int main(int argc, char** argv)
 {
     // Arguments: the names of the parts to run (reference, load, big, paste, typing, million, selection,
-    // cycle, and ten and budget, which only run when named); all but those two by default. Without the
-    // reference there are no ratios. They are the benchmark's own: wx sees none.
+    // cycle, burst, and ten and budget, which only run when named); all but those two by default. Without
+    // the reference there are no ratios. They are the benchmark's own: wx sees none.
     std::vector<std::string> parts(argv + 1, argv + argc);
     // The heap the program itself runs with.
     StartAgainWithHeapOnLargePages();
@@ -1077,6 +1244,8 @@ int main(int argc, char** argv)
                 MeasureStandingSelection(folder, size);
         if (wanted("cycle"))
             MeasureCycle(folder, table);
+        if (wanted("burst"))
+            MeasureBursts(folder);
         // Not in a run of every part: it takes minutes.
         if (std::find(parts.begin(), parts.end(), "ten") != parts.end())
             MeasureTen(reference, folder, table);

@@ -129,8 +129,8 @@ bool MyApp::OnInit()
 
 int MyApp::FilterEvent(wxEvent& event)
 {
-    // Every event goes on to its window, except a key that runs a menu command; the panes are
-    // read-only, so the window inserts nothing itself.
+    // Every event goes on to its window, except a key that runs a menu command and a key converted into
+    // the panes.
     const wxEventType type = event.GetEventType();
     if (!m_frame || m_frame->IsBeingDeleted() || IsScheduledForDestruction(m_frame))
         return Event_Skip;
@@ -153,23 +153,23 @@ int MyApp::FilterEvent(wxEvent& event)
     if (type != wxEVT_CHAR && !IsCharacterWithoutCharEvent(event))
         return Event_Skip;
     const wxKeyEvent& key = static_cast<const wxKeyEvent&>(event);
-    if (key.GetKeyCode() == 8)
-    {
-        TakeBackCharacter(*m_frame);
-        return Event_Skip;
-    }
+    const bool backspace = key.GetKeyCode() == 8;
     // Arrows, Home, End, Page Up and Down, Insert, the function keys: wx sends their character events
     // wherever the focused window leaves them alone, but they stand for no character.
-    if (!KeyCodeHasCharacter(key.GetKeyCode()))
+    if (!backspace && !KeyCodeHasCharacter(key.GetKeyCode()))
         return Event_Skip;
     if (!IsMouseInWindow(m_frame->m_origText))
         return Event_Skip;
+    if (backspace)
+        TakeBackCharacter(*m_frame);
     // A character the code page has no byte for has no code either; it is left out, as a key without
     // a character is, rather than converted as some other byte.
-    if (!KeyHasCodePageByte(key.GetKeyCode(), key.GetUnicodeKey()))
-        return Event_Skip;
-    TranslateKey(*m_frame, KeyByteOfKey(key.GetKeyCode(), key.GetUnicodeKey()));
-    return Event_Skip;
+    else if (KeyHasCodePageByte(key.GetKeyCode(), key.GetUnicodeKey()))
+        TranslateKey(*m_frame, KeyByteOfKey(key.GetKeyCode(), key.GetUnicodeKey()));
+    // A key over the left pane is the panes' alone: the focused control, the prefix field perhaps, must
+    // not type or delete it too. wxGTK then stops the entry's insertion of the input method's text and
+    // the entry's own Backspace; wxMSW keeps WM_CHAR from the control.
+    return Event_Processed;
 }
 
 bool MyApp::RunMenuShortcut(wxEvent& event)

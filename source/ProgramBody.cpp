@@ -896,26 +896,28 @@ void QuarnelFrame::OnLoadTable(wxCommandEvent&)
     if (!AskForFile(this, kTableMessage, kTableWildcard, wxFD_OPEN, path))
         return;
     std::ifstream in;
+    // A table that cannot be read whole leaves the one in use as it was: typing goes on as before, where
+    // an emptied or half-read table would pass the user's next keys through unconverted.
     FileFailure failure;
-    const bool opened = OpenForReading(in, path, &failure);
-    // Entries never carry over from one table to the next, not even when the new one cannot be read.
-    m_table.clear();
-    if (!opened)
+    if (!OpenForReading(in, path, &failure))
     {
-        SetTitle(m_programTitle);
         ShowFileError(path, failure);
         return;
     }
     const bool inverse = m_inverseCheck->GetValue();
+    CharTable table;
     errno = 0;
-    const TableReading reading = ReadTableFile(in, m_separator, inverse, m_table);
+    const TableReading reading = ReadTableFile(in, m_separator, inverse, table);
     const int readError = errno;
-    // A read error ends the file where it happened: what was read before it is the table.
+    if (!reading.complete)
+    {
+        ShowFileError(path, ReadFailure(readError));
+        return;
+    }
+    m_table.swap(table);
     m_tableLoaded = true;
     SetTitle(m_programTitle + wxS(" — ") + wxFileName(path).GetFullName());
-    if (!reading.complete)
-        ShowFileError(path, ReadFailure(readError));
-    else if (reading.trouble != TableTrouble::Works)
+    if (reading.trouble != TableTrouble::Works)
         ShowUselessTable(this, path, reading, inverse);
 }
 

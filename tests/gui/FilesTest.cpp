@@ -428,11 +428,11 @@ TEST_F(FilesTest, TitleNamesTheLoadedTable)
     EXPECT_EQ(U8(m_frame->GetTitle()), "Tabloom — первая.tbl");
     LoadTable(CopyFixture("table-utf8-russian.tbl", "game.txt"), false);
     EXPECT_EQ(U8(m_frame->GetTitle()), "Tabloom — game.txt");
-    // A table that cannot be opened leaves none loaded: the old one is emptied.
+    // A table that cannot be opened leaves the one in use, and its name stays.
     const wxString gone = InDir("удалена.tbl");
     MakeFile("удалена.tbl", "41=A\n");
     ExpectFileError(ID_LOAD_TABLE, gone, FileProblem::NotFound, [&] { wxRemoveFile(gone); });
-    EXPECT_EQ(U8(m_frame->GetTitle()), "Tabloom");
+    EXPECT_EQ(U8(m_frame->GetTitle()), "Tabloom — game.txt");
     // Cancelling changes nothing.
     LoadTable(CopyFixture("table-lf.tbl", "первая.tbl"), false);
     wxTEST_DIALOG(SendMenu(ID_LOAD_TABLE), ExpectFileDialog(wxEmptyString, wxID_CANCEL));
@@ -459,7 +459,9 @@ TEST_F(FilesTest, UnicodeRussianTableConvertsRussianText)
     EXPECT_EQ(U8(m_frame->m_transText->GetValue()), "0xC60xE60x970x23あ");
 }
 
-TEST_F(FilesTest, TableThatCannotBeOpenedEmptiesTheTableAndKeepsTheMode)
+// A table that cannot be opened, or not read to its end, leaves the table in use, its mode and the
+// title as they were, and typing goes on converting through it.
+TEST_F(FilesTest, TableThatCannotBeReadKeepsTheTableInUse)
 {
     const wxString good = CopyFixture("table-lf.tbl", "таблица.tbl");
     const wxString gone = InDir("удалена.tbl");
@@ -472,35 +474,41 @@ TEST_F(FilesTest, TableThatCannotBeOpenedEmptiesTheTableAndKeepsTheMode)
     } cases[] = {
         {"file removed after it was chosen", gone, [&] { wxRemoveFile(gone); }, FileProblem::NotFound},
         {"a folder", m_dir, [] {}, FileProblem::NotRegular},
+#ifdef __UNIX__
+        {"a symbolic link to itself", InDir("петля.tbl"), [] {}, FileProblem::LinkLoop},
+#endif
+#ifdef __LINUX__
+        // The process's own memory opens but cannot be read at offset 0.
+        {"a read error", wxS("/proc/self/mem"), [] {}, FileProblem::DeviceError},
+#endif
     };
+#ifdef __UNIX__
+    ASSERT_EQ(symlink("петля.tbl", InDir("петля.tbl").fn_str()), 0);
+#endif
     for (const bool loadedBefore : {false, true})
     {
         for (const auto& c : cases)
         {
             SCOPED_TRACE(testing::Message() << c.name << (loadedBefore ? " after a good load" : " in hex mode"));
+            EmptyPanes();
             m_frame->m_tableLoaded = false;
             m_frame->m_table = {{"old", "entry"}};
+            m_frame->SetTitle(wxS("Tabloom"));
             if (loadedBefore)
                 LoadTable(good, false);
+            const CharTable table = m_frame->m_table;
+            const wxString title = m_frame->GetTitle();
             MakeFile("удалена.tbl", "41=A\n");
             ExpectFileError(ID_LOAD_TABLE, c.path, c.reason, c.then);
-            EXPECT_TRUE(m_frame->m_table.empty());
+            EXPECT_TRUE(m_frame->m_table == table) << m_frame->m_table.size() << " entries";
             EXPECT_EQ(m_frame->m_tableLoaded, loadedBefore);
+            EXPECT_EQ(U8(m_frame->GetTitle()), U8(title));
+            SetClipboard(new wxTextDataObject(wxS("Ab")));
+            Paste();
+            EXPECT_EQ(U8(m_frame->m_transText->GetValue()), loadedBefore ? "0x41b" : "0x410x62");
         }
     }
 }
-
-#ifdef __LINUX__
-TEST_F(FilesTest, ReadErrorInATableEndsTheFileThere)
-{
-    // The process's own memory opens but cannot be read at offset 0.
-    const wxString path = wxS("/proc/self/mem");
-    m_frame->m_table = {{"old", "entry"}};
-    ExpectFileError(ID_LOAD_TABLE, path, FileProblem::DeviceError);
-    EXPECT_TRUE(m_frame->m_table.empty());
-    EXPECT_TRUE(m_frame->m_tableLoaded);
-}
-#endif
 
 TEST_F(FilesTest, LoadedTableConvertsLaterText)
 {

@@ -426,8 +426,8 @@ TEST_F(HostileInputTest, FileThatChangesBetweenTheDialogAndTheRead)
         const bool failed = c.change != Change::ReplacedByAFile;
         if (c.command == ID_LOAD_TABLE)
         {
-            // A table load starts from an empty table even when the file cannot be read.
-            const CharTable expected = failed ? CharTable() : CharTable{ { "C", "43" } };
+            // A table that cannot be read leaves the one in use.
+            const CharTable expected = failed ? CharTable{ { "0", "30" } } : CharTable{ { "C", "43" } };
             EXPECT_TRUE(m_frame->m_table == expected) << m_frame->m_table.size() << " entries";
             EXPECT_TRUE(m_frame->m_tableLoaded);
             EXPECT_EQ(U8(m_frame->m_origText->GetValue()), U8(left));
@@ -459,7 +459,7 @@ TEST_F(HostileInputTest, FileThatChangesBetweenTheDialogAndTheRead)
 }
 
 // A folder, a named pipe or a device where a file is expected: every file command shows the file error
-// at once and changes nothing (a table load still starts from an empty table). Opening a pipe would
+// at once and changes nothing, the table in use and the title included. Opening a pipe would
 // wait for a writer forever and /dev/zero never ends; the folder keeps what it holds.
 TEST_F(HostileInputTest, WhatIsNoFileIsRefusedAtOnce)
 {
@@ -487,11 +487,13 @@ TEST_F(HostileInputTest, WhatIsNoFileIsRefusedAtOnce)
             LoadSource(MakeFile(wxS("before.txt"), "AB"));
             const wxString left = m_frame->m_origText->GetValue();
             const wxString right = m_frame->m_transText->GetValue();
+            const wxString title = m_frame->GetTitle();
 
             ExpectFileError(command, path, FileProblem::NotRegular);
 
             EXPECT_FALSE(m_frame->m_tableLoaded);
-            EXPECT_EQ(m_frame->m_table.empty(), command == ID_LOAD_TABLE);
+            EXPECT_TRUE(m_frame->m_table == (CharTable{ { "A", "41" } })) << m_frame->m_table.size() << " entries";
+            EXPECT_EQ(U8(m_frame->GetTitle()), U8(title));
             EXPECT_EQ(U8(m_frame->m_origText->GetValue()), U8(left));
             EXPECT_EQ(U8(m_frame->m_transText->GetValue()), U8(right));
             EXPECT_EQ(m_frame->m_history.size(), 2u);
@@ -577,7 +579,7 @@ TEST_F(HostileInputTest, FilesTheUserMayNotReadOrWrite)
         EXPECT_EQ(U8(message), U8(FileErrorText(c.path, FileProblem::NoRight)));
 
         EXPECT_FALSE(m_frame->m_tableLoaded);
-        EXPECT_EQ(m_frame->m_table.empty(), c.command == ID_LOAD_TABLE);
+        EXPECT_TRUE(m_frame->m_table == (CharTable{ { "A", "41" } })) << m_frame->m_table.size() << " entries";
         EXPECT_EQ(U8(m_frame->m_origText->GetValue()), U8(left));
         EXPECT_EQ(U8(m_frame->m_transText->GetValue()), U8(right));
         EXPECT_EQ(m_frame->m_history.size(), 2u);

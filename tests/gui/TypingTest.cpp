@@ -19,6 +19,17 @@
 #include "Platform.h"
 #include "Translation.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+#ifdef __WXGTK__
+#include <sys/wait.h>
+#include <unistd.h>
+// Last: X11's macros (None, Status, True...) would clash with wx's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#endif
+
 namespace
 {
 // Counts the character events the application sees, whether or not our filter acts on them.
@@ -31,11 +42,15 @@ public:
     int FilterEvent(wxEvent& event) override
     {
         if (event.GetEventType() == wxEVT_CHAR)
+        {
             ++m_count;
+            m_keyCode = static_cast<const wxKeyEvent&>(event).GetKeyCode();
+        }
         return Event_Skip;
     }
 
     int m_count = 0;
+    int m_keyCode = -1;
 };
 
 class TypingTest : public FrameTest
@@ -102,7 +117,8 @@ protected:
 #endif
         event.m_uniChar = ch;
         event.SetEventObject(m_frame->m_origText);
-        EXPECT_EQ(TheApp().FilterEvent(event), wxEventFilter::Event_Skip);
+        // Converted, it goes no further.
+        EXPECT_EQ(TheApp().FilterEvent(event), wxEventFilter::Event_Processed);
     }
 
     void Reset()
@@ -137,6 +153,102 @@ protected:
 };
 
 const std::vector<std::string> kAbc = {"0x61", "0x62", "0x63"};
+
+// Letters sent as real key presses, one every millisecond, from outside the window's thread, as an
+// auto-typer or a text expander sends them: on X by a process with its own connection through XTest,
+// on Windows by a thread through SendInput, the keyboard driver's way in.
+class KeyBurst
+{
+public:
+    explicit KeyBurst(const std::string& letters)
+    {
+#ifdef __WXGTK__
+        m_child = fork();
+        if (m_child == 0)
+        {
+            Display* display = XOpenDisplay(nullptr);
+            if (display)
+                Send(letters, [display](char letter) {
+                    const KeyCode code = XKeysymToKeycode(display, static_cast<KeySym>(letter));
+                    XTestFakeKeyEvent(display, code, True, CurrentTime);
+                    XTestFakeKeyEvent(display, code, False, CurrentTime);
+                    XFlush(display);
+                });
+            _exit(display ? 0 : 1);
+        }
+#else
+        m_thread = std::thread([this, letters] {
+            Send(letters, [](char letter) {
+                INPUT keys[2] = {};
+                for (INPUT& key : keys)
+                {
+                    key.type = INPUT_KEYBOARD;
+                    key.ki.wVk = static_cast<WORD>(letter - 'a' + 'A');
+                }
+                keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+                SendInput(2, keys, sizeof(INPUT));
+            });
+            m_done = true;
+        });
+#endif
+    }
+    ~KeyBurst() { Wait(); }
+
+    // Runs the window's events until every key has been sent and handled.
+    void RunUntilHandled()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        while (!Done() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+            DrainEvents(1);
+        Wait();
+        DrainEvents(1000);
+    }
+
+private:
+    template <typename Press>
+    void Send(const std::string& letters, Press press)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < letters.size(); ++i)
+        {
+            // Windows' sleeps are as coarse as its timer.
+            const auto due = start + std::chrono::milliseconds(i);
+            while (std::chrono::steady_clock::now() < due)
+                std::this_thread::yield();
+            press(letters[i]);
+        }
+    }
+
+    bool Done()
+    {
+#ifdef __WXGTK__
+        if (m_child > 0 && waitpid(m_child, nullptr, WNOHANG) == m_child)
+            m_child = -1;
+        return m_child <= 0;
+#else
+        return m_done;
+#endif
+    }
+
+    void Wait()
+    {
+#ifdef __WXGTK__
+        if (m_child > 0)
+            waitpid(m_child, nullptr, 0);
+        m_child = -1;
+#else
+        if (m_thread.joinable())
+            m_thread.join();
+#endif
+    }
+
+#ifdef __WXGTK__
+    pid_t m_child = -1;
+#else
+    std::thread m_thread;
+    std::atomic<bool> m_done{false};
+#endif
+};
 }
 
 TEST_F(TypingTest, TranslatesOnlyWhileThePointerRestsOnTheLeftPane)
@@ -283,16 +395,11 @@ TEST_F(TypingTest, WindowsCharacterMessagesCarryTheCodePageByte)
     {
         SCOPED_TRACE(testing::Message() << "U+" << std::hex << unsigned(c.ch));
         Reset();
-        int keyCode = -1;
-        auto seeKey = [&keyCode](wxKeyEvent& event) {
-            keyCode = event.GetKeyCode();
-            event.Skip();
-        };
-        m_frame->m_origText->Bind(wxEVT_CHAR, seeKey);
+        // Seen before the program's own filter, which keeps a converted key from the pane.
+        CharCounter seen;
         ::SendMessageW(static_cast<HWND>(m_frame->m_origText->GetHWND()), WM_CHAR, c.ch, 1);
         DrainEvents(20);
-        m_frame->m_origText->Unbind(wxEVT_CHAR, seeKey);
-        EXPECT_EQ(keyCode, c.keyCode);
+        EXPECT_EQ(seen.m_keyCode, c.keyCode);
         ExpectState(c.left, c.right, c.right.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.right});
     }
 
@@ -336,7 +443,7 @@ TEST_F(TypingTest, LettersTypedWhileAButtonHasTheFocusStillConvert)
         down.m_keyCode = WXK_NONE;
         down.m_uniChar = wxUniChar(0x044F);
         down.SetEventObject(c.focus);
-        EXPECT_EQ(TheApp().FilterEvent(down), wxEventFilter::Event_Skip);
+        EXPECT_EQ(TheApp().FilterEvent(down), c.converts ? wxEventFilter::Event_Processed : wxEventFilter::Event_Skip);
         if (c.converts)
             ExpectState("я", "0xFFFFFFFF", {"0xFFFFFFFF"});
         else
@@ -425,21 +532,86 @@ TEST_F(TypingTest, PrefixIsReadAnewForEveryCharacter)
     ExpectState("abc", "0x61$6263", {"0x61", "$62", "63"});
 }
 
-// The pointer decides, not the focus: keys typed into the prefix field also translate, each with the
-// prefix as it was before the key.
-TEST_F(TypingTest, KeysTypedIntoThePrefixFieldAlsoTranslate)
+// The pointer decides, not the focus: with the focus in the prefix field, keys typed over the left pane
+// convert into the panes and go no further, so the field keeps its text and every code its prefix;
+// over any other window they go to the field as typed anywhere else.
+TEST_F(TypingTest, KeysOverTheLeftPaneGoNowhereElse)
 {
-    m_frame->m_prefixText->SetFocus();
-    DrainEvents(50);
-    m_frame->m_prefixText->SetInsertionPointEnd();
-    Type("b");
-    Type("c");
-    EXPECT_EQ(U8(m_frame->m_prefixText->GetValue()), "0xbc");
-    ExpectState("bc", "0x620xb63", {"0x62", "0xb63"});
+    const struct
+    {
+        const char* name;
+        wxWindow* pointer;
+        const char* field;
+        const char* left;
+        const char* right;
+        std::vector<std::string> history;
+        const char* fieldAfterBackspace;
+        const char* leftAfterBackspace;
+    } cases[] = {
+        {"pointer over the left pane", m_frame->m_origText, "0x", "abc", "0x610x620x63", kAbc, "0x", "ab"},
+        {"pointer over the right pane", m_frame->m_transText, "0xabc", "", "", {}, "0xab", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset();
+        PointAt(c.pointer);
+        Focus(m_frame->m_prefixText);
+        m_frame->m_prefixText->SetInsertionPointEnd();
+        Type("abc");
+        EXPECT_EQ(U8(m_frame->m_prefixText->GetValue()), c.field);
+        ExpectState(c.left, c.right, c.history);
 
-    Press(WXK_BACK);
-    EXPECT_EQ(U8(m_frame->m_prefixText->GetValue()), "0xb");
-    ExpectState("b", "0x62", {"0x62"});
+        Press(WXK_BACK);
+        EXPECT_EQ(U8(m_frame->m_prefixText->GetValue()), c.fieldAfterBackspace);
+        EXPECT_EQ(U8(m_frame->m_origText->GetValue()), c.leftAfterBackspace);
+        EXPECT_EQ(m_frame->m_history.size(), std::string(c.leftAfterBackspace).size());
+    }
+}
+
+// Keys that come faster than the window handles them all convert, in the order typed, in an empty
+// window and with a long text loaded (where each key costs the most).
+TEST_F(TypingTest, EveryKeyOfABurstConverts)
+{
+    std::string letters;
+    for (int i = 0; i < 2000; ++i)
+        letters += static_cast<char>('a' + i % 26);
+#ifdef TABLOOM_SANITIZED_BUILD
+    const size_t loaded = 100 * 1000;
+#else
+    const size_t loaded = 1024 * 1024;
+#endif
+    for (const size_t size : {size_t(0), loaded})
+    {
+        SCOPED_TRACE(testing::Message() << size << " characters loaded");
+        Reset();
+        if (size)
+        {
+            std::string text;
+            for (size_t i = 0; text.size() < size; ++i)
+                text += i % 10 == 9 ? "word\r\n" : "word ";
+            text.resize(size);
+            const wxString path = wxFileName::CreateTempFileName(wxFileName::GetTempDir() + wxS("/tabloom-burst"));
+            ASSERT_FALSE(path.empty());
+            WriteBytes(path, text);
+            LoadSource(path);
+            wxRemoveFile(path);
+            ASSERT_EQ(m_frame->m_history.size(), size);
+        }
+        const size_t before = m_frame->m_history.size();
+        const wxString leftBefore = m_frame->m_origText->GetValue();
+        m_frame->m_origText->SetInsertionPointEnd();
+        m_frame->m_transText->SetInsertionPointEnd();
+        Focus(m_frame->m_origText);
+        PointAt(m_frame->m_origText);
+
+        KeyBurst(letters).RunUntilHandled();
+
+        EXPECT_EQ(m_frame->m_history.size() - before, letters.size());
+        const wxString left = m_frame->m_origText->GetValue();
+        ASSERT_GE(left.length(), leftBefore.length());
+        EXPECT_EQ(U8(left.Mid(leftBefore.length())), letters);
+    }
 }
 
 TEST_F(TypingTest, LeftSelectionIsMirroredOnTheNextIdlePass)
