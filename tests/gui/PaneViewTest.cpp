@@ -128,7 +128,7 @@ TEST_F(PaneViewTest, LinesStayClearOfTheScrollBar)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        SendButton(ID_CLEAR_HISTORY);
+        ClearHistory();
         m_frame->m_origStyle = wxRichTextAttr();
         m_frame->m_transStyle = wxRichTextAttr();
         m_frame->SetSize(wxSize(frame.x, frame.y + (c.tallFirst ? 600 : 0)));
@@ -219,7 +219,7 @@ TEST_F(PaneInputTest, AHighlightStaysOnlyOnTheTextItCovered)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        SendButton(ID_CLEAR_HISTORY);
+        ClearHistory();
         Type("abcd");
         ASSERT_EQ(U8(m_frame->m_transText->GetValue()), "0x610x620x630x64");
         c.select();

@@ -596,7 +596,11 @@ TEST_F(TypingTest, EveryKeyOfABurstConverts)
             WriteBytes(path, text);
             LoadSource(path);
             wxRemoveFile(path);
-            ASSERT_EQ(m_frame->m_history.size(), size);
+            // A CR LF pair is one character.
+            size_t pairs = 0;
+            for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+                ++pairs;
+            ASSERT_EQ(m_frame->m_history.size(), size - pairs);
         }
         const size_t before = m_frame->m_history.size();
         const wxString leftBefore = m_frame->m_origText->GetValue();
