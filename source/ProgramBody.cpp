@@ -606,6 +606,13 @@ public:
         m_pane->SetDefaultStyle(m_defaultStyle);
         m_pane->SetCaretPosition(m_caret, m_caretAtLineStart);
         m_pane->SetSelection(m_selection);
+        // Emptied for the write, the pane lost its scroll bar, and only a write that got as far as its
+        // own thaw brought one ahead; one that memory cut short did not. Thawed without the bar, the
+        // text given back would be laid out at the wider width, the bar would then come and the rest be
+        // laid out only later: the view scrolled to here would be cut to the shorter text of the first
+        // layout.
+        if (auto* own = dynamic_cast<RichTextPane*>(m_pane))
+            own->ShowScrollBarAhead();
         m_pane->Thaw();
         m_pane->Scroll(m_viewX, m_viewY);
         RepaintFrame(m_pane);
