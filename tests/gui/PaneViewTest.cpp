@@ -421,10 +421,20 @@ TEST_F(PaneInputTest, TheViewFollowsTheInsertionPoint)
             SCOPED_TRACE(pane == m_frame->m_origText ? "left pane" : "right pane");
             EXPECT_TRUE(InsertionPointShows(pane));
         }
-        // Shown once, the view stays while the next key writes on the same screen.
-        const int left = ViewStart(m_frame->m_origText), right = ViewStart(m_frame->m_transText);
+        // Shown once, the view stays while the next key writes on the same screen; a code that wraps
+        // onto the line below the screen's last brings that one line into view, never a jump.
+        const int views[] = {ViewStart(m_frame->m_origText), ViewStart(m_frame->m_transText)};
         Type("q");
-        EXPECT_EQ(ViewStart(m_frame->m_origText), left);
-        EXPECT_EQ(ViewStart(m_frame->m_transText), right);
+        for (int side = 0; side < 2; ++side)
+        {
+            wxRichTextCtrl* pane = side == 0 ? m_frame->m_origText : m_frame->m_transText;
+            SCOPED_TRACE(side == 0 ? "left pane, next key" : "right pane, next key");
+            int unitX = 0, unitY = 0;
+            pane->GetScrollPixelsPerUnit(&unitX, &unitY);
+            const int moved = (ViewStart(pane) - views[side]) * std::max(unitY, 1);
+            EXPECT_GE(moved, 0);
+            EXPECT_LE(moved, 2 * pane->GetCharHeight());
+            EXPECT_TRUE(InsertionPointShows(pane));
+        }
     }
 }
