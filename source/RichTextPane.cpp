@@ -147,17 +147,10 @@ void RichTextPane::ShowInsertionPointIfHidden()
                 return;
         }
     }
-    wxClientDC dc(this);
-    PrepareDC(dc);
-    dc.SetUserScale(GetScale(), GetScale());
-    dc.SetFont(GetFont());
     wxPoint point;
     int height = 0;
-    wxRichTextDrawingContext context(&GetBuffer());
-    if (!node->GetData()->FindPosition(dc, context, position, point, &height, GetCaretAtLineStart()))
+    if (!CaretPlace(node, position, point, height))
         return;
-    if (height == 0)
-        height = dc.GetCharHeight();
     const wxRect caret = GetScaledRect(wxRect(point, wxSize(1, height)));
     const int viewTop = viewY * unitY;
     const int viewHeight = GetClientSize().y;
@@ -172,6 +165,22 @@ void RichTextPane::ShowInsertionPointIfHidden()
     const int units = top < viewTop ? top / unitY : (top + unitY - 1) / unitY;
     Scroll(-1, std::max(0, units));
     PositionCaret();
+}
+
+bool RichTextPane::CaretPlace(wxRichTextObjectList::compatibility_iterator node, long position, wxPoint& point,
+                              int& height)
+{
+    wxClientDC dc(this);
+    PrepareDC(dc);
+    dc.SetUserScale(GetScale(), GetScale());
+    dc.SetFont(GetFont());
+    wxRichTextDrawingContext context(&GetBuffer());
+    height = 0;
+    if (!node->GetData()->FindPosition(dc, context, position, point, &height, GetCaretAtLineStart()))
+        return false;
+    if (height == 0)
+        height = dc.GetCharHeight();
+    return true;
 }
 
 void RichTextPane::OnKeyDown(wxKeyEvent& event)
@@ -688,17 +697,10 @@ void RichTextPane::PositionCaret(wxRichTextParagraphLayoutBox* container)
     auto node = ParagraphNodeAt(position);
     if (!node)
         return;
-    wxClientDC dc(this);
-    PrepareDC(dc);
-    dc.SetUserScale(GetScale(), GetScale());
-    dc.SetFont(GetFont());
     wxPoint point;
     int height = 0;
-    wxRichTextDrawingContext context(&GetBuffer());
-    if (!node->GetData()->FindPosition(dc, context, position, point, &height, GetCaretAtLineStart()))
+    if (!CaretPlace(node, position, point, height))
         return;
-    if (height == 0)
-        height = dc.GetCharHeight();
     wxRect caretRect(point, wxSize(wxRICHTEXT_DEFAULT_CARET_WIDTH, height));
 #if !wxRICHTEXT_USE_OWN_CARET
     caretRect = GetScaledRect(caretRect);

@@ -153,6 +153,10 @@ public:
 
 private:
     void IndexParagraphs();
+    // Where the caret stands at `position` of the paragraph at `node`, in unscrolled, unscaled
+    // coordinates, as the control's GetCaretPositionForIndex tells it (a height of 0 there is the
+    // font's); false where the paragraph does not hold the position.
+    bool CaretPlace(wxRichTextObjectList::compatibility_iterator node, long position, wxPoint& point, int& height);
     // Where the paragraph at `node` stands in the list as it is, found by halving over the starts, or
     // the list's length where it is not there.
     size_t ListedAt(wxRichTextObjectList::compatibility_iterator node) const;
