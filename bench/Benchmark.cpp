@@ -337,10 +337,10 @@ void MeasureTen(const Reference& reference, const wxString& folder, const wxStri
 #ifdef _WIN32
 std::uint64_t MemoryNow()
 {
-    PROCESS_MEMORY_COUNTERS_EX counters{};
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                         sizeof(counters));
-    return counters.PrivateUsage;
+    // The commit charge, as the peak below: PrivateUsage is the same on Windows, but Wine leaves it 0.
+    PROCESS_MEMORY_COUNTERS counters{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.PagefileUsage;
 }
 
 void ResetMemoryPeak() {}
@@ -406,7 +406,7 @@ void MeasureBudget(const wxString& folder)
                     "within 20 %%: %s%s\n",
                     name.utf8_string().c_str(), size, total, "-", total, "-", "-", PeakMegabytes(),
                     estimate / 1048576.0, real / 1048576.0, ratio, ratio >= 0.8 && ratio <= 1.2 ? "met" : "NOT MET",
-                    frame->m_history.size() == size ? "" : "  (history does not match the file!)");
+                    frame->m_history.size() == EntriesOf(bytes) ? "" : "  (history does not match the file!)");
     }
 }
 

@@ -22,11 +22,20 @@
 namespace
 {
 // The peak growth of the resident memory as the benchmark's budget part measures it (wxGTK 3.2, 64-bit
-// Linux), loading 1 and 10 MiB of text with chunks of 2, 4 and 18 characters: 212, 272 and 583 bytes a
-// character at 10 MiB, 237, 298 and 641 at 1 MiB, which is about 168 bytes per entry and 24 per
-// right-pane character. The budget's own margin is the quarter of the memory it leaves to the system.
-constexpr std::uint64_t kBytesPerEntry = 168;
-constexpr std::uint64_t kBytesPerOutputCharacter = 24;
+// Linux): loading 1 and 10 MiB of text with chunks of 2, 4 and 18 characters gave about 168 bytes per
+// entry and 24 per right-pane character, and since the history keeps its offsets in blocks, 1 and
+// 10 MiB in hex mode take 258 and 2356 MB, five sixths of that. The budget's own margin is the
+// quarter of the memory it leaves to the system.
+// The Windows build's characters are half as wide (UTF-16) and its allocation functions its own: its
+// commit charge grew by 205 and 1998 MB loading 1 and 10 MiB in hex mode under Wine (a fresh process
+// each), two thirds of what the first Linux figures give.
+#ifdef _WIN32
+constexpr std::uint64_t kBytesPerEntry = 112;
+constexpr std::uint64_t kBytesPerOutputCharacter = 16;
+#else
+constexpr std::uint64_t kBytesPerEntry = 140;
+constexpr std::uint64_t kBytesPerOutputCharacter = 20;
+#endif
 
 // A 32-bit process runs out of address space long before a big machine runs out of memory.
 constexpr std::uint64_t kAddressSpace32 = std::uint64_t(1536) << 20;

@@ -44,23 +44,32 @@ void TakeBackCharacter(QuarnelFrame& frame)
     ShowInsertionPoints({frame.m_origText, frame.m_transText});
 }
 
-void TranslateKey(QuarnelFrame& frame, char keyByte)
+// Writes the characters of `keyBytes` at the left pane's insertion point and their chunks where the
+// chunks of the characters before them end, wherever the right pane's own insertion point is.
+void TranslateKeys(QuarnelFrame& frame, const std::string& keyBytes)
 {
-    // Where the character goes, as WriteToPane finds it: a selection that takes in the final paragraph
-    // end leaves the insertion point past the text. Its chunk goes where the chunks of the characters
-    // before it end, wherever the right pane's own insertion point is.
+    // Where the characters go, as WriteToPane finds it: a selection that takes in the final paragraph
+    // end leaves the insertion point past the text.
     const long insertion = std::min(frame.m_origText->GetInsertionPoint(), frame.m_origText->GetLastPosition());
     const size_t index = std::min(static_cast<size_t>(std::max(0L, insertion)), frame.m_history.size());
-    const std::string tableKey(1, keyByte);
-    WriteToPane(frame.m_origText, WidenString(tableKey));
-    // The prefix is read afresh for each copy: the history's and the pane's.
-    frame.m_history.Insert(index,
-                           OutputChunk(frame.m_tableLoaded, frame.m_table, keyByte, WidenByte(keyByte), frame.GetPrefix()));
+    WriteToPane(frame.m_origText, WidenString(keyBytes));
+    const wxString prefix = frame.GetPrefix();
+    wxString chunks;
+    for (size_t i = 0; i < keyBytes.size(); ++i)
+    {
+        const wxString chunk =
+            OutputChunk(frame.m_tableLoaded, frame.m_table, keyBytes[i], WidenByte(keyBytes[i]), prefix);
+        frame.m_history.Insert(index + i, chunk);
+        chunks += chunk;
+    }
     SetWritePosition(frame.m_transText, static_cast<long>(frame.m_history.Offset(index)));
-    WriteToPane(frame.m_transText,
-                OutputChunk(frame.m_tableLoaded, frame.m_table, keyByte, WidenByte(keyByte), frame.GetPrefix()));
+    WriteToPane(frame.m_transText, chunks);
     ShowInsertionPoints({frame.m_origText, frame.m_transText});
 }
+
+// How long typed keys wait for the next one before they are written: well under a frame of the
+// screen, well over the gaps between the keys of a burst.
+constexpr int kTypingPauseMs = 5;
 
 // The command of the enabled menu item whose accelerator the key press is, or wxID_NONE.
 int MenuCommandOfKey(const wxMenuBar& menuBar, const wxKeyEvent& key)
@@ -112,6 +121,11 @@ void UseRussianLibraryTexts()
     wxTranslations::Set(translations);
 }
 
+MyApp::MyApp() : m_frame(nullptr), m_typingPause(this)
+{
+    Bind(wxEVT_TIMER, &MyApp::OnTypingPause, this, m_typingPause.GetId());
+}
+
 bool MyApp::OnInit()
 {
     if (!wxApp::OnInit())
@@ -134,6 +148,8 @@ int MyApp::FilterEvent(wxEvent& event)
     const wxEventType type = event.GetEventType();
     if (!m_frame || m_frame->IsBeingDeleted() || IsScheduledForDestruction(m_frame))
         return Event_Skip;
+    if (!m_typedAhead.empty() && !MayPassTypedKeys(event))
+        WriteTypedKeys();
     // While a long command runs, its progress dialog lets events through with the panes half written:
     // no key is converted then, and none reaches the window's own controls. The dialog's own keys
     // (Escape, its Cancel button's) go on to it.
@@ -165,11 +181,62 @@ int MyApp::FilterEvent(wxEvent& event)
     // A character the code page has no byte for has no code either; it is left out, as a key without
     // a character is, rather than converted as some other byte.
     else if (KeyHasCodePageByte(key.GetKeyCode(), key.GetUnicodeKey()))
-        TranslateKey(*m_frame, KeyByteOfKey(key.GetKeyCode(), key.GetUnicodeKey()));
+    {
+        // A key close behind the one before is one of a burst, and waits for the burst's pause; a
+        // key on its own (and a key the program made itself, with no time from the system) is
+        // written at once.
+        const long time = key.GetTimestamp();
+        const bool inBurst = !m_typedAhead.empty() || (time != 0 && time - m_lastKeyTime < kTypingPauseMs);
+        m_lastKeyTime = time;
+        m_typedAhead += KeyByteOfKey(key.GetKeyCode(), key.GetUnicodeKey());
+        if (inBurst && time != 0)
+            m_typingPause.StartOnce(kTypingPauseMs);
+        else
+            WriteTypedKeys();
+    }
     // A key over the left pane is the panes' alone: the focused control, the prefix field perhaps, must
     // not type or delete it too. wxGTK then stops the entry's insertion of the input method's text and
     // the entry's own Backspace; wxMSW keeps WM_CHAR from the control.
     return Event_Processed;
+}
+
+void MyApp::WriteTypedKeys()
+{
+    m_typingPause.Stop();
+    if (m_typedAhead.empty())
+        return;
+    // Taken first: writing sends events of its own, which must not write the same keys again.
+    std::string keys;
+    keys.swap(m_typedAhead);
+    if (m_frame && !m_frame->IsBeingDeleted())
+        TranslateKeys(*m_frame, keys);
+}
+
+void MyApp::OnTypingPause(wxTimerEvent&)
+{
+    WriteTypedKeys();
+}
+
+// What may be handled while typed keys wait: what neither reads nor changes the panes, the history,
+// the table or the prefix (a repaint, the pointer's moving, the idle pass), and the next key of the
+// burst. A key that is not converted may move the insertion point or go into the prefix field, a
+// key with Ctrl or Alt may run a command, Backspace takes back the character before the insertion
+// point: the keys typed before such a key are written first.
+bool MyApp::MayPassTypedKeys(const wxEvent& event) const
+{
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_PAINT || type == wxEVT_ERASE_BACKGROUND || type == wxEVT_NC_PAINT || type == wxEVT_IDLE
+        || type == wxEVT_UPDATE_UI || type == wxEVT_MOTION || type == wxEVT_SET_CURSOR || type == wxEVT_ENTER_WINDOW
+        || type == wxEVT_LEAVE_WINDOW || type == wxEVT_TIMER || type == wxEVT_KEY_UP)
+        return true;
+    if (type != wxEVT_KEY_DOWN && type != wxEVT_CHAR && type != wxEVT_CHAR_HOOK)
+        return false;
+    const auto& key = static_cast<const wxKeyEvent&>(event);
+    const int code = key.GetKeyCode();
+    if ((key.GetModifiers() & (wxMOD_CONTROL | wxMOD_ALT)) != 0 || code == WXK_BACK
+        || !KeyCodeHasCharacter(code))
+        return false;
+    return !m_frame->m_busy && IsMouseInWindow(m_frame->m_origText);
 }
 
 bool MyApp::RunMenuShortcut(wxEvent& event)

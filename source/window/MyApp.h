@@ -1,8 +1,11 @@
 // The application object: start-up and the application-wide filter that translates typed characters.
 #pragma once
 
+#include <string>
+
 #include <wx/app.h>
 #include <wx/event.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
 
@@ -16,7 +19,7 @@ void UseRussianLibraryTexts();
 class MyApp : public wxApp
 {
 public:
-    MyApp() : m_frame(nullptr) {}
+    MyApp();
     ~MyApp() override {}
 
     bool OnInit() override;
@@ -26,7 +29,13 @@ public:
     // must find nothing to write into.
     wxWeakRef<QuarnelFrame> m_frame;
 
+    // Writes the keys typed ahead into the panes now. Anything that looks at or changes the panes, the
+    // history, the insertion point, the table or the prefix does this first.
+    void WriteTypedKeys();
+
 private:
+    bool MayPassTypedKeys(const wxEvent& event) const;
+    void OnTypingPause(wxTimerEvent& event);
     bool RunMenuShortcut(wxEvent& event);
     void NoteKeyDown(const wxKeyEvent& key);
     void ReturnFocusAfterClick(const wxCommandEvent& event);
@@ -34,4 +43,13 @@ private:
     // The window that the last key press went to when that key was one that presses a button (Space,
     // Return): a button or check box that reports a click is pressed from the keyboard only if it is this.
     wxWeakRef<wxWindow> m_keyedControl;
+
+    // The keys of a burst (an auto-typer, a text expander, a key held at a high repeat rate) are
+    // written into the panes together once the burst pauses, or before any other event. A key costs a
+    // few milliseconds in the panes with a long text, and written one by one, keys coming a
+    // millisecond apart kept the window busy for seconds after the burst had ended.
+    std::string m_typedAhead;
+    wxTimer m_typingPause;
+    // The system's time of the last typed key, in milliseconds.
+    long m_lastKeyTime = 0;
 };

@@ -661,9 +661,9 @@ TEST_F(HostileInputTest, ConversionThatWouldExhaustTheMemoryIsRefused)
         bool refused;
         bool beforeReading;
     } cases[] = {
-        { "source with too many bytes", ID_LOAD_SOURCE, std::string(400000, 'B'), true, true },
+        { "source with too many bytes", ID_LOAD_SOURCE, std::string(600000, 'B'), true, true },
         { "short source with long codes", ID_LOAD_SOURCE, std::string(50000, 'A'), true, false },
-        { "paste of too many characters", ID_PASTE, std::string(400000, 'B'), true, false },
+        { "paste of too many characters", ID_PASTE, std::string(600000, 'B'), true, false },
         { "short paste with long codes", ID_PASTE, std::string(50000, 'A'), true, false },
         { "source that fits", ID_LOAD_SOURCE, std::string(100000, 'B') + std::string(20, 'A'), false, false },
         { "paste that fits", ID_PASTE, std::string(100000, 'B') + std::string(20, 'A'), false, false },
@@ -746,9 +746,9 @@ TEST_F(HostileInputTest, ConversionThatWouldExhaustTheMemoryIsRefused)
 }
 
 // Fifty megabytes of random bytes as a source text, in hex mode: 52 million history entries and about
-// 360 million right-pane characters, some 32 GB by the budget, so any machine of today refuses it. With
-// 16 GiB free the file is read and refused once measured; with 4 GiB it is refused before it is read.
-// Either way nothing changes and the window goes on working.
+// 360 million right-pane characters, some 12 to 15 GB by the budget. With room for the entries but not
+// the codes the file is read and refused once measured; with less than the entries need it is refused
+// before it is read. Either way nothing changes and the window goes on working.
 TEST_F(HostileInputTest, SourceOfFiftyMegabytesOfRandomBytes)
 {
     const std::string bytes = RandomBytes(50 << 20, 50);
@@ -763,8 +763,10 @@ TEST_F(HostileInputTest, SourceOfFiftyMegabytesOfRandomBytes)
         std::uint64_t available;
         ConversionSize named;
     } cases[] = {
-        { "16 GiB free", std::uint64_t(16) << 30, measured },
-        { "4 GiB free", std::uint64_t(4) << 30, lengthOnly },
+        // What the budget finds available, of which it lets a command take three quarters.
+        { "room for the entries, not the codes",
+          (BytesNeededFor(lengthOnly) + BytesNeededFor(measured)) / 2 / 3 * 4, measured },
+        { "room for half the entries", BytesNeededFor(lengthOnly) / 2, lengthOnly },
     };
     for (const auto& c : cases)
     {
@@ -776,6 +778,7 @@ TEST_F(HostileInputTest, SourceOfFiftyMegabytesOfRandomBytes)
         const std::vector<wxString> history = m_frame->m_history;
         AvailableMemoryOverride budget(c.available);
         ASSERT_FALSE(FitsInMemory(BytesNeededFor(measured), c.available));
+        ASSERT_EQ(FitsInMemory(BytesNeededFor(lengthOnly), c.available), c.named.outputLength != 0);
 
         wxString message;
         wxTEST_DIALOG(SendMenu(ID_LOAD_SOURCE), EarlierWorkDropped(), ExpectFileDialog(path),

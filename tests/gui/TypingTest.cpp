@@ -3,6 +3,7 @@
 #include "GuiTest.h"
 #include "TestText.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -569,8 +570,29 @@ TEST_F(TypingTest, KeysOverTheLeftPaneGoNowhereElse)
     }
 }
 
+// The sizes the history had between any two events the program handled while this lived.
+class HistorySizes : public wxEventFilter
+{
+public:
+    explicit HistorySizes(const QuarnelFrame& frame) : m_frame(frame) { wxEvtHandler::AddFilter(this); }
+    ~HistorySizes() override { wxEvtHandler::RemoveFilter(this); }
+
+    int FilterEvent(wxEvent&) override
+    {
+        m_sizes.insert(m_frame.m_history.size());
+        return Event_Skip;
+    }
+    size_t Seen() const { return m_sizes.size(); }
+
+private:
+    const QuarnelFrame& m_frame;
+    std::set<size_t> m_sizes;
+};
+
 // Keys that come faster than the window handles them all convert, in the order typed, in an empty
-// window and with a long text loaded (where each key costs the most).
+// window and with a long text loaded (where each key costs the most). They are written into the
+// panes together when the burst pauses, not one by one, which at a megabyte kept the window busy
+// long after the last key.
 TEST_F(TypingTest, EveryKeyOfABurstConverts)
 {
     std::string letters;
@@ -609,9 +631,13 @@ TEST_F(TypingTest, EveryKeyOfABurstConverts)
         Focus(m_frame->m_origText);
         PointAt(m_frame->m_origText);
 
+        HistorySizes sizes(*m_frame);
         KeyBurst(letters).RunUntilHandled();
 
         EXPECT_EQ(m_frame->m_history.size() - before, letters.size());
+        // A burst is written when the keys pause for a few milliseconds: the sender is now and then
+        // held up that long on a busy machine, never hundreds of times.
+        EXPECT_LE(sizes.Seen(), 40u) << "the keys were written one by one";
         const wxString left = m_frame->m_origText->GetValue();
         ASSERT_GE(left.length(), leftBefore.length());
         EXPECT_EQ(U8(left.Mid(leftBefore.length())), letters);
