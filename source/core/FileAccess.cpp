@@ -1,4 +1,5 @@
-// Reasons of file failures, and the replacing of a file through a temporary file beside it.
+// Reasons of file failures, the opening of files to read, and the replacing of a file through a
+// temporary file beside it.
 #include "FileAccess.h"
 
 #include <algorithm>
@@ -142,6 +143,88 @@ wxString FileFailureText(const FileFailure& failure)
     if (failure.code == 0)
         return wxString();
     return wxString::Format(wxS("Системная ошибка %ld."), failure.code);
+}
+
+bool OpenForReading(std::ifstream& in, const wxString& path, FileFailure* failure)
+{
+    FileFailure ignored;
+    FileFailure& why = failure ? *failure : ignored;
+    why = FileFailure();
+    if (path.empty())
+    {
+        why.problem = FileProblem::NotFound;
+        return false;
+    }
+    // Only a regular file is read. Linux opens a folder for reading and fails only at the first read;
+    // opening a named pipe waits for a writer forever, and a device such as /dev/zero never ends.
+    if (!wxFileName::FileExists(path))
+    {
+#ifdef __WINDOWS__
+        const DWORD attributes = GetFileAttributesW(path.wc_str());
+        why = attributes == INVALID_FILE_ATTRIBUTES ? FailureOfWindowsError(GetLastError())
+                                                    : FileFailure{FileProblem::NotRegular, 0};
+#else
+        const auto name = path.fn_str();
+        struct stat info;
+        if (!name.data())
+            why.problem = FileProblem::BadName;
+        else if (stat(name.data(), &info) != 0)
+            why = FailureOfErrno(errno);
+        else
+            why.problem = FileProblem::NotRegular;
+#endif
+        return false;
+    }
+    errno = 0;
+#ifdef __WINDOWS__
+    // The name stays wide all the way to the runtime's wide open, so it needs no code page at all.
+    in.open(path.wc_str(), std::ios_base::in | std::ios_base::binary);
+#else
+    const auto name = path.fn_str();
+    if (!name.data())
+    {
+        why.problem = FileProblem::BadName;
+        return false;
+    }
+    in.open(name.data(), std::ios_base::in | std::ios_base::binary);
+#endif
+    if (!in.good())
+    {
+        why = errno != 0 ? FailureOfErrno(errno) : FileFailure{FileProblem::Unknown, 0};
+        return false;
+    }
+    return true;
+}
+
+FileFailure ReadFailure(int error)
+{
+    const FileFailure failure = FailureOfErrno(error);
+    return error != 0 ? failure : FileFailure{FileProblem::Incomplete, 0};
+}
+
+std::uint64_t ListedFileSize(const wxString& path)
+{
+    wxLogNull quiet;
+    const wxULongLong length = wxFileName::GetSize(path);
+    return length == wxInvalidSize ? 0 : length.GetValue();
+}
+
+std::string WithLineEnds(const std::string& text)
+{
+#ifdef __WINDOWS__
+    std::string result;
+    result.reserve(text.size() + text.size() / 8 + 2);
+    for (const char c : text)
+    {
+        if (c == '\n')
+            result += '\r';
+        result += c;
+    }
+    result += "\r\n";
+    return result;
+#else
+    return text + '\n';
+#endif
 }
 
 namespace

@@ -20,6 +20,7 @@
 #include "History.h"
 
 class wxGenericProgressDialog;
+struct LongCommandFrame;
 
 enum
 {
@@ -83,22 +84,33 @@ public:
     // there, in the middle of the command, as a user would.
     std::function<void(wxGenericProgressDialog&)> m_progressWatch;
 
+    // History, selection mirroring and clearing.
     void OnIdle(wxIdleEvent& event);
+    void OnClearHistory(wxCommandEvent& event);
+    // Files and clipboard.
     void OnLoadTable(wxCommandEvent& event);
     void OnLoadSource(wxCommandEvent& event);
     void OnSaveTranslation(wxCommandEvent& event);
-    void OnClearHistory(wxCommandEvent& event);
+    void OnPaste(wxCommandEvent& event);
+    void OnSelectAll(wxCommandEvent& event);
+    // Fonts, help, About and Exit.
     void OnOrigFont(wxCommandEvent& event);
     void OnTransFont(wxCommandEvent& event);
     void OnHelp(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnExit(wxCommandEvent& event);
-    void OnPaste(wxCommandEvent& event);
-    void OnSelectAll(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
 
 private:
+    // The window's parts, made in this order by the constructor: the two panes, the strip below them
+    // (the prefix field, the inverse table's check box, the font and clearing buttons), the menus.
+    void MakePanes();
+    void MakeStrip();
+    void MakeMenus();
     void FitWidthToStrip();
+
+    // What a long command works with of this window.
+    LongCommandFrame ForLongCommand();
 
     // Typing, history and mirroring.
     void MirrorSelection();
