@@ -19,91 +19,70 @@
 #include <unistd.h>
 #endif
 
+namespace
+{
+// The system's codes that stand for one problem; a code of 0 ends the list, as 0 is never a failure's.
+struct ProblemCodes
+{
+    FileProblem problem;
+    long codes[5];
+};
+
+template <size_t N>
+FileFailure FailureOfCode(const ProblemCodes (&table)[N], long code)
+{
+    for (const ProblemCodes& row : table)
+        for (const long listed : row.codes)
+            if (listed != 0 && listed == code)
+                return {row.problem, code};
+    return {FileProblem::Unknown, code};
+}
+
+#ifdef EDQUOT
+constexpr long kQuotaExceeded = EDQUOT;
+#else
+constexpr long kQuotaExceeded = ENOSPC;
+#endif
+
+const ProblemCodes kErrnoProblems[] = {
+    {FileProblem::NotFound, {ENOENT, ENOTDIR}},
+    {FileProblem::NoRight, {EACCES, EPERM}},
+    {FileProblem::NoSpace, {ENOSPC, kQuotaExceeded}},
+    {FileProblem::NotRegular, {EISDIR, ENXIO, ENODEV, ESPIPE}},
+    {FileProblem::NameTooLong, {ENAMETOOLONG}},
+    {FileProblem::ReadOnlyDisk, {EROFS}},
+    {FileProblem::InUse, {EBUSY, ETXTBSY}},
+    {FileProblem::LinkLoop, {ELOOP}},
+    {FileProblem::BadName, {EILSEQ, EINVAL}},
+    {FileProblem::DeviceError, {EIO}},
+    {FileProblem::TooBig, {EFBIG}},
+};
+
+#ifdef __WINDOWS__
+const ProblemCodes kWindowsProblems[] = {
+    {FileProblem::NotFound,
+     {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_INVALID_DRIVE, ERROR_BAD_NETPATH, ERROR_BAD_NET_NAME}},
+    {FileProblem::NoRight, {ERROR_ACCESS_DENIED}},
+    {FileProblem::InUse, {ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION, ERROR_USER_MAPPED_FILE}},
+    {FileProblem::NoSpace, {ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL}},
+    {FileProblem::ReadOnlyDisk, {ERROR_WRITE_PROTECT}},
+    {FileProblem::NameTooLong, {ERROR_FILENAME_EXCED_RANGE, ERROR_BUFFER_OVERFLOW}},
+    {FileProblem::BadName, {ERROR_INVALID_NAME, ERROR_BAD_PATHNAME, ERROR_DIRECTORY}},
+    {FileProblem::LinkLoop, {ERROR_CANT_RESOLVE_FILENAME}},
+    {FileProblem::DeviceError, {ERROR_CRC, ERROR_READ_FAULT, ERROR_WRITE_FAULT, ERROR_IO_DEVICE}},
+};
+#endif
+}
+
 FileFailure FailureOfErrno(int error)
 {
-    switch (error)
-    {
-    case ENOENT:
-    case ENOTDIR:
-        return {FileProblem::NotFound, error};
-    case EACCES:
-    case EPERM:
-        return {FileProblem::NoRight, error};
-    case ENOSPC:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
-        return {FileProblem::NoSpace, error};
-    case EISDIR:
-    case ENXIO:
-    case ENODEV:
-    case ESPIPE:
-        return {FileProblem::NotRegular, error};
-    case ENAMETOOLONG:
-        return {FileProblem::NameTooLong, error};
-    case EROFS:
-        return {FileProblem::ReadOnlyDisk, error};
-    case EBUSY:
-#ifdef ETXTBSY
-    case ETXTBSY:
-#endif
-        return {FileProblem::InUse, error};
-#ifdef ELOOP
-    case ELOOP:
-        return {FileProblem::LinkLoop, error};
-#endif
-    case EILSEQ:
-    case EINVAL:
-        return {FileProblem::BadName, error};
-    case EIO:
-        return {FileProblem::DeviceError, error};
-    case EFBIG:
-        return {FileProblem::TooBig, error};
-    default:
-        return {FileProblem::Unknown, error};
-    }
+    return FailureOfCode(kErrnoProblems, error);
 }
 
 #ifdef __WINDOWS__
 FileFailure FailureOfWindowsError(unsigned long error)
 {
-    const long code = static_cast<long>(error);
-    switch (error)
-    {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-        return {FileProblem::NotFound, code};
-    case ERROR_ACCESS_DENIED:
-        return {FileProblem::NoRight, code};
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_USER_MAPPED_FILE:
-        return {FileProblem::InUse, code};
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return {FileProblem::NoSpace, code};
-    case ERROR_WRITE_PROTECT:
-        return {FileProblem::ReadOnlyDisk, code};
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_BUFFER_OVERFLOW:
-        return {FileProblem::NameTooLong, code};
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_DIRECTORY:
-        return {FileProblem::BadName, code};
-    case ERROR_CANT_RESOLVE_FILENAME:
-        return {FileProblem::LinkLoop, code};
-    case ERROR_CRC:
-    case ERROR_READ_FAULT:
-    case ERROR_WRITE_FAULT:
-    case ERROR_IO_DEVICE:
-        return {FileProblem::DeviceError, code};
-    default:
-        return {FileProblem::Unknown, code};
-    }
+    return FailureOfCode(kWindowsProblems, static_cast<long>(error));
 }
 #endif
 

@@ -84,21 +84,18 @@ public:
     // there, in the middle of the command, as a user would.
     std::function<void(wxGenericProgressDialog&)> m_progressWatch;
 
-    // History, selection mirroring and clearing.
     void OnIdle(wxIdleEvent& event);
-    void OnClearHistory(wxCommandEvent& event);
-    // Files and clipboard.
     void OnLoadTable(wxCommandEvent& event);
     void OnLoadSource(wxCommandEvent& event);
     void OnSaveTranslation(wxCommandEvent& event);
-    void OnPaste(wxCommandEvent& event);
-    void OnSelectAll(wxCommandEvent& event);
-    // Fonts, help, About and Exit.
+    void OnClearHistory(wxCommandEvent& event);
     void OnOrigFont(wxCommandEvent& event);
     void OnTransFont(wxCommandEvent& event);
     void OnHelp(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnExit(wxCommandEvent& event);
+    void OnPaste(wxCommandEvent& event);
+    void OnSelectAll(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
 
 private:
