@@ -208,6 +208,12 @@ std::string WithLineEnds(const std::string& text)
 
 namespace
 {
+bool Failed(FileFailure& why, const FileFailure& failure)
+{
+    why = failure;
+    return false;
+}
+
 #ifdef __WINDOWS__
 // A path that Windows takes beyond MAX_PATH characters: a full path with a drive or a share is given
 // in its extended form, which also keeps Windows from trimming trailing dots and blanks. A path the
@@ -225,35 +231,209 @@ std::wstring ExtendedPath(const wxString& path)
     return wide;
 }
 
-// The temporary file, removed unless it took the target's place.
-struct TemporaryFile
+// Whether the file at `target` (the extended form of `path`) may be replaced: it is not there yet, or
+// it is a regular file that the user may write and that no other program holds open against deleting.
+bool MayReplace(const wxString& path, const std::wstring& target, FileFailure& why)
 {
-    std::wstring name;
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    bool placed = false;
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+    {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || Failed(why, FailureOfWindowsError(error));
+    }
+    // Only a regular file may be replaced: the temporary file would take the place of a folder or a
+    // device. Windows keeps a read-only file from being written by an attribute, which its rights
+    // check does not look at; the rights are checked as well, since replacing needs only the folder's.
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) || !wxFileName::FileExists(path))
+        return Failed(why, {FileProblem::NotRegular, 0});
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        return Failed(why, {FileProblem::ReadOnlyFile, 0});
+    if (!wxFileName::IsFileWritable(path))
+        return Failed(why, {FileProblem::NoRight, 0});
+    // The old file can go only if no other program holds it open without letting it be deleted;
+    // asked now, before anything is written.
+    const HANDLE old = CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (old == INVALID_HANDLE_VALUE)
+        return Failed(why, FailureOfWindowsError(GetLastError()));
+    CloseHandle(old);
+    return true;
+}
 
+// The temporary file, removed unless it took the target's place.
+class TemporaryFile
+{
+public:
+    TemporaryFile() = default;
     ~TemporaryFile()
     {
-        if (handle != INVALID_HANDLE_VALUE)
-            CloseHandle(handle);
-        if (!placed && !name.empty())
-            DeleteFileW(name.c_str());
+        if (m_handle != INVALID_HANDLE_VALUE)
+            CloseHandle(m_handle);
+        if (!m_placed && !m_name.empty())
+            DeleteFileW(m_name.c_str());
     }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // A short name of its own in the target's folder, whatever the length of the target's name.
+    bool Create(const std::wstring& target, FileFailure& why)
+    {
+        const size_t slash = target.find_last_of(L"\\/");
+        const std::wstring folder = slash == std::wstring::npos ? std::wstring() : target.substr(0, slash + 1);
+        for (unsigned attempt = 0;; ++attempt)
+        {
+            wchar_t name[40];
+            swprintf(name, 40, L"~tabloom-%lx-%x.tmp", GetCurrentProcessId(), attempt);
+            const std::wstring candidate = folder + name;
+            m_handle = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr);
+            if (m_handle != INVALID_HANDLE_VALUE)
+            {
+                m_name = candidate;
+                return true;
+            }
+            const DWORD error = GetLastError();
+            if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt > 1000)
+                return Failed(why, FailureOfWindowsError(error));
+        }
+    }
+
+    // Writes every byte and flushes them to disk, then closes the file; false also when `steps` stopped it.
+    bool Write(const std::string& bytes, const WorkSteps& steps, FileFailure& why)
+    {
+        const auto write = [&](size_t from, size_t to) {
+            while (from < to)
+            {
+                DWORD written = 0;
+                const DWORD part = static_cast<DWORD>(std::min<size_t>(to - from, 1u << 30));
+                if (!WriteFile(m_handle, bytes.data() + from, part, &written, nullptr))
+                    return Failed(why, FailureOfWindowsError(GetLastError()));
+                from += written;
+            }
+            return true;
+        };
+        if (!steps.Run(bytes.size(), write))
+            return false;
+        if (!FlushFileBuffers(m_handle))
+            return Failed(why, FailureOfWindowsError(GetLastError()));
+        CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+        return true;
+    }
+
+    // The old file goes only as the new one takes its place; an old file another program holds open
+    // stays, whole.
+    bool TakePlaceOf(const std::wstring& target, FileFailure& why)
+    {
+        if (!MoveFileExW(m_name.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return Failed(why, FailureOfWindowsError(GetLastError()));
+        m_placed = true;
+        return true;
+    }
+
+private:
+    std::wstring m_name;
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+    bool m_placed = false;
 };
 #else
-struct TemporaryFile
+// Whether the file at `target` may be replaced: it is not there yet, or it is a regular file that the
+// user may write. `mode` is then the new file's permissions: the old one's, or those any new file takes.
+bool MayReplace(const std::string& target, mode_t& mode, FileFailure& why)
 {
-    std::string name;
-    int descriptor = -1;
-    bool placed = false;
+    struct stat info;
+    if (stat(target.c_str(), &info) != 0)
+    {
+        if (errno != ENOENT)
+            return Failed(why, FailureOfErrno(errno));
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+        return true;
+    }
+    // Only a regular file may be replaced: the temporary file would take the place of a device or a
+    // pipe. And since replacing needs only the folder's rights, a file the user may not write has to be
+    // refused here.
+    if (!S_ISREG(info.st_mode))
+        return Failed(why, {FileProblem::NotRegular, 0});
+    if (access(target.c_str(), W_OK) != 0)
+        return Failed(why, FailureOfErrno(errno));
+    mode = info.st_mode & 07777;
+    return true;
+}
 
+// The temporary file, removed unless it took the target's place.
+class TemporaryFile
+{
+public:
+    TemporaryFile() = default;
     ~TemporaryFile()
     {
-        if (descriptor >= 0)
-            close(descriptor);
-        if (!placed && !name.empty())
-            unlink(name.c_str());
+        if (m_descriptor >= 0)
+            close(m_descriptor);
+        if (!m_placed && !m_name.empty())
+            unlink(m_name.c_str());
     }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // A short name of its own in the target's folder, whatever the length of the target's name: a
+    // suffix added to a name of 255 bytes makes one that no file system takes. The new file keeps the
+    // old one's permissions, `mode`.
+    bool Create(const std::string& target, mode_t mode, FileFailure& why)
+    {
+        const size_t slash = target.rfind('/');
+        std::string name = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+        name += ".tabloom-XXXXXX";
+        m_descriptor = mkstemp(&name[0]);
+        if (m_descriptor < 0)
+            return Failed(why, FailureOfErrno(errno));
+        m_name = name;
+        fchmod(m_descriptor, mode);
+        return true;
+    }
+
+    // Writes every byte and flushes them to disk, then closes the file; false also when `steps` stopped it.
+    bool Write(const std::string& bytes, const WorkSteps& steps, FileFailure& why)
+    {
+        const auto write = [&](size_t from, size_t to) {
+            while (from < to)
+            {
+                const ssize_t written = ::write(m_descriptor, bytes.data() + from, to - from);
+                if (written < 0)
+                {
+                    if (errno == EINTR)
+                        continue;
+                    return Failed(why, FailureOfErrno(errno));
+                }
+                from += static_cast<size_t>(written);
+            }
+            return true;
+        };
+        if (!steps.Run(bytes.size(), write))
+            return false;
+        if (fsync(m_descriptor) != 0)
+            return Failed(why, FailureOfErrno(errno));
+        const int descriptor = m_descriptor;
+        m_descriptor = -1;
+        if (close(descriptor) != 0)
+            return Failed(why, FailureOfErrno(errno));
+        return true;
+    }
+
+    // Renaming replaces the old file in one step: a reader sees the old text or the new, never a part.
+    bool TakePlaceOf(const std::string& target, FileFailure& why)
+    {
+        if (rename(m_name.c_str(), target.c_str()) != 0)
+            return Failed(why, FailureOfErrno(errno));
+        m_placed = true;
+        return true;
+    }
+
+private:
+    std::string m_name;
+    int m_descriptor = -1;
+    bool m_placed = false;
 };
 #endif
 }
@@ -267,197 +447,23 @@ bool ReplaceFileContents(const wxString& path, const std::string& bytes, const W
     // wx reports file errors through its log, which would pop up boxes of its own after ours.
     wxLogNull quiet;
     if (path.empty())
-    {
-        why.problem = FileProblem::BadName;
-        return false;
-    }
+        return Failed(why, {FileProblem::BadName, 0});
 #ifdef __WINDOWS__
     const std::wstring target = ExtendedPath(path);
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-    {
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND)
-        {
-            why = FailureOfWindowsError(error);
-            return false;
-        }
-    }
-    else
-    {
-        // Only a regular file may be replaced: the temporary file would take the place of a folder or a
-        // device. Windows keeps a read-only file from being written by an attribute, which its rights
-        // check does not look at; the rights are checked as well, since replacing needs only the folder's.
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) || !wxFileName::FileExists(path))
-        {
-            why.problem = FileProblem::NotRegular;
-            return false;
-        }
-        if (attributes & FILE_ATTRIBUTE_READONLY)
-        {
-            why.problem = FileProblem::ReadOnlyFile;
-            return false;
-        }
-        if (!wxFileName::IsFileWritable(path))
-        {
-            why.problem = FileProblem::NoRight;
-            return false;
-        }
-        // The old file can go only if no other program holds it open without letting it be deleted;
-        // asked now, before anything is written.
-        const HANDLE old = CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (old == INVALID_HANDLE_VALUE)
-        {
-            why = FailureOfWindowsError(GetLastError());
-            return false;
-        }
-        CloseHandle(old);
-    }
-    // A short name of its own in the same folder, whatever the length of the target's name.
-    const size_t slash = target.find_last_of(L"\\/");
-    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : target.substr(0, slash + 1);
+    if (!MayReplace(path, target, why))
+        return false;
     TemporaryFile temporary;
-    for (unsigned attempt = 0; temporary.handle == INVALID_HANDLE_VALUE; ++attempt)
-    {
-        wchar_t name[40];
-        swprintf(name, 40, L"~tabloom-%lx-%x.tmp", GetCurrentProcessId(), attempt);
-        const std::wstring candidate = folder + name;
-        temporary.handle = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (temporary.handle != INVALID_HANDLE_VALUE)
-        {
-            temporary.name = candidate;
-            break;
-        }
-        const DWORD error = GetLastError();
-        if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt > 1000)
-        {
-            why = FailureOfWindowsError(error);
-            return false;
-        }
-    }
-    const auto write = [&](size_t from, size_t to) {
-        while (from < to)
-        {
-            DWORD written = 0;
-            const DWORD part = static_cast<DWORD>(std::min<size_t>(to - from, 1u << 30));
-            if (!WriteFile(temporary.handle, bytes.data() + from, part, &written, nullptr))
-            {
-                why = FailureOfWindowsError(GetLastError());
-                return false;
-            }
-            from += written;
-        }
-        return true;
-    };
-    if (!steps.Run(bytes.size(), write))
-        return false;
-    if (!FlushFileBuffers(temporary.handle))
-    {
-        why = FailureOfWindowsError(GetLastError());
-        return false;
-    }
-    CloseHandle(temporary.handle);
-    temporary.handle = INVALID_HANDLE_VALUE;
-    // The old file goes only as the new one takes its place; an old file another program holds open
-    // stays, whole.
-    if (!MoveFileExW(temporary.name.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    {
-        why = FailureOfWindowsError(GetLastError());
-        return false;
-    }
-    temporary.placed = true;
-    return true;
+    return temporary.Create(target, why) && temporary.Write(bytes, steps, why) && temporary.TakePlaceOf(target, why);
 #else
     const auto converted = path.fn_str();
     if (!converted.data())
-    {
-        why.problem = FileProblem::BadName;
-        return false;
-    }
+        return Failed(why, {FileProblem::BadName, 0});
     const std::string target = converted.data();
-    struct stat info;
-    const bool exists = stat(target.c_str(), &info) == 0;
-    if (!exists && errno != ENOENT)
-    {
-        why = FailureOfErrno(errno);
-        return false;
-    }
     mode_t mode;
-    if (exists)
-    {
-        // Only a regular file may be replaced: the temporary file would take the place of a device or
-        // a pipe. And since replacing needs only the folder's rights, a file the user may not write
-        // has to be refused here.
-        if (!S_ISREG(info.st_mode))
-        {
-            why.problem = FileProblem::NotRegular;
-            return false;
-        }
-        if (access(target.c_str(), W_OK) != 0)
-        {
-            why = FailureOfErrno(errno);
-            return false;
-        }
-        mode = info.st_mode & 07777;
-    }
-    else
-    {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    // A short name of its own in the same folder, whatever the length of the target's name: a suffix
-    // added to a name of 255 bytes makes one that no file system takes.
-    const size_t slash = target.rfind('/');
+    if (!MayReplace(target, mode, why))
+        return false;
     TemporaryFile temporary;
-    std::string name = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".tabloom-XXXXXX";
-    temporary.descriptor = mkstemp(&name[0]);
-    if (temporary.descriptor < 0)
-    {
-        why = FailureOfErrno(errno);
-        return false;
-    }
-    temporary.name = name;
-    // The new file keeps the old one's permissions, or takes those any new file would.
-    fchmod(temporary.descriptor, mode);
-    const auto write = [&](size_t from, size_t to) {
-        while (from < to)
-        {
-            const ssize_t written = ::write(temporary.descriptor, bytes.data() + from, to - from);
-            if (written < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-                why = FailureOfErrno(errno);
-                return false;
-            }
-            from += static_cast<size_t>(written);
-        }
-        return true;
-    };
-    if (!steps.Run(bytes.size(), write))
-        return false;
-    if (fsync(temporary.descriptor) != 0)
-    {
-        why = FailureOfErrno(errno);
-        return false;
-    }
-    const int descriptor = temporary.descriptor;
-    temporary.descriptor = -1;
-    if (close(descriptor) != 0)
-    {
-        why = FailureOfErrno(errno);
-        return false;
-    }
-    // Renaming replaces the old file in one step: a reader sees the old text or the new, never a part.
-    if (rename(temporary.name.c_str(), target.c_str()) != 0)
-    {
-        why = FailureOfErrno(errno);
-        return false;
-    }
-    temporary.placed = true;
-    return true;
+    return temporary.Create(target, mode, why) && temporary.Write(bytes, steps, why)
+           && temporary.TakePlaceOf(target, why);
 #endif
 }

@@ -78,8 +78,10 @@ TEST(OpenForReading, SaysWhyAFileCannotBeOpened)
         FileProblem problem;
     } cases[] = {
         {"a file that is not there", folder.In(wxS("missing.tbl")), FileProblem::NotFound},
-        {"a folder that is not there", folder.In(wxS("missing")) + wxFILE_SEP_PATH + wxS("table.tbl"), FileProblem::NotFound},
-        {"a path below a regular file", folder.In(wxS("plain.txt")) + wxFILE_SEP_PATH + wxS("table.tbl"), FileProblem::NotFound},
+        {"a folder that is not there", folder.In(wxS("missing")) + wxFILE_SEP_PATH + wxS("table.tbl"),
+         FileProblem::NotFound},
+        {"a path below a regular file", folder.In(wxS("plain.txt")) + wxFILE_SEP_PATH + wxS("table.tbl"),
+         FileProblem::NotFound},
         {"a folder", folder.Path(), FileProblem::NotRegular},
     };
     for (const auto& c : cases)
