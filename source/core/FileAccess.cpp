@@ -208,6 +208,7 @@ std::string WithLineEnds(const std::string& text)
 
 namespace
 {
+// Keeps the reason and fails: each step below ends with it as soon as something goes wrong.
 bool Failed(FileFailure& why, const FileFailure& failure)
 {
     why = failure;
@@ -299,7 +300,7 @@ public:
     }
 
     // Writes every byte and flushes them to disk, then closes the file; false also when `steps` stopped it.
-    bool Write(const std::string& bytes, const WorkSteps& steps, FileFailure& why)
+    bool WriteToDisk(const std::string& bytes, const WorkSteps& steps, FileFailure& why)
     {
         const auto write = [&](size_t from, size_t to) {
             while (from < to)
@@ -394,7 +395,7 @@ public:
     }
 
     // Writes every byte and flushes them to disk, then closes the file; false also when `steps` stopped it.
-    bool Write(const std::string& bytes, const WorkSteps& steps, FileFailure& why)
+    bool WriteToDisk(const std::string& bytes, const WorkSteps& steps, FileFailure& why)
     {
         const auto write = [&](size_t from, size_t to) {
             while (from < to)
@@ -453,7 +454,8 @@ bool ReplaceFileContents(const wxString& path, const std::string& bytes, const W
     if (!MayReplace(path, target, why))
         return false;
     TemporaryFile temporary;
-    return temporary.Create(target, why) && temporary.Write(bytes, steps, why) && temporary.TakePlaceOf(target, why);
+    return temporary.Create(target, why) && temporary.WriteToDisk(bytes, steps, why)
+           && temporary.TakePlaceOf(target, why);
 #else
     const auto converted = path.fn_str();
     if (!converted.data())
@@ -463,7 +465,7 @@ bool ReplaceFileContents(const wxString& path, const std::string& bytes, const W
     if (!MayReplace(target, mode, why))
         return false;
     TemporaryFile temporary;
-    return temporary.Create(target, mode, why) && temporary.Write(bytes, steps, why)
+    return temporary.Create(target, mode, why) && temporary.WriteToDisk(bytes, steps, why)
            && temporary.TakePlaceOf(target, why);
 #endif
 }

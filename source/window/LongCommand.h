@@ -8,14 +8,13 @@
 #include <memory>
 
 #include <wx/progdlg.h>
+#include <wx/richtext/richtextctrl.h>
 #include <wx/stopwatch.h>
 #include <wx/string.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
 
 #include "WorkSteps.h"
-
-class wxRichTextCtrl;
 
 // What a long command works with of the main window, lent by the window for the command's time: the
 // command knows nothing else of it.
