@@ -11,6 +11,7 @@
 #include <wx/filename.h>
 
 #include "FileAccess.h"
+#include "TestText.h"
 #include "Translation.h"
 
 namespace
@@ -37,12 +38,6 @@ public:
 private:
     wxString m_path;
 };
-
-void WriteBytes(const wxString& path, const std::string& bytes)
-{
-    std::ofstream out(static_cast<const char*>(path.fn_str()), std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 }
 
 // Every byte comes through as it is on disk: line ends of either kind, a Ctrl-Z (which ends a file read
