@@ -2,8 +2,8 @@
 ; own programs folder (NSIS's usual choice), with a Start-menu entry and an entry in Apps & Features
 ; through which the program is uninstalled. Its texts are Russian, as the program's are.
 ;
-; makensis -INPUTCHARSET UTF8 -DVERSION=1.2.3 -DSTAGE=<folder with the zip's files> \
-;          -DICON=<installer icon> -DOUTFILE=<tabloom-1.2.3-setup.exe> tabloom.nsi
+; makensis -INPUTCHARSET UTF8 -DVERSION=<the project's version> -DSTAGE=<folder with the zip's files> \
+;          -DICON=<installer icon> -DOUTFILE=<tabloom-VERSION-setup.exe> tabloom.nsi
 ; Silent use: setup.exe /S [/CurrentUser | /AllUsers] [/D=folder]; uninstall.exe /S.
 
 Unicode true

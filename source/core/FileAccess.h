@@ -1,7 +1,10 @@
-// Why a file could not be read or written, as the user is told it, and the safe replacing of a file's
-// contents: the translation reaches the file whole or not at all, whatever its name's length.
+// Why a file could not be read or written, as the user is told it; the opening of a table or source
+// file, and its length; the translation file's bytes and the safe replacing of a file's contents: the
+// translation reaches the file whole or not at all, whatever its name's length.
 #pragma once
 
+#include <cstdint>
+#include <fstream>
 #include <string>
 
 #include <wx/string.h>
@@ -49,3 +52,20 @@ wxString FileFailureText(const FileFailure& failure);
 // says why.
 bool ReplaceFileContents(const wxString& path, const std::string& bytes, const WorkSteps& steps,
                          FileFailure* failure = nullptr);
+
+// Opens a table or source file as raw bytes. Its name goes through wx's file-name conversion, never
+// through the program's code page, so names in any script work. Other programs may go on reading and
+// writing the file: that is the default sharing of the Windows runtime and the only kind elsewhere.
+// Line ends are left to the readers, so a table reads the same on every platform. Only a regular file
+// is opened; on failure `failure` says why.
+bool OpenForReading(std::ifstream& in, const wxString& path, FileFailure* failure = nullptr);
+
+// Why a read stopped before the end, from the errno it left: the system's reason when it left one.
+FileFailure ReadFailure(int error);
+
+// The length of a file as its folder tells it, or 0 when it cannot be told. The open stream is left
+// alone: a failed seek would leave it unreadable, and some files (in /proc) cannot seek to their end.
+std::uint64_t ListedFileSize(const wxString& path);
+
+// The translation file's bytes: the platform's text mode, with one line end after the text.
+std::string WithLineEnds(const std::string& text);

@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #endif
 
+#include "Saturating.h"
+
 namespace
 {
 // The peak growth of the resident memory as the benchmark's budget part measures it (wxGTK 3.2, 64-bit
@@ -39,11 +41,6 @@ constexpr std::uint64_t kBytesPerOutputCharacter = 20;
 
 // A 32-bit process runs out of address space long before a big machine runs out of memory.
 constexpr std::uint64_t kAddressSpace32 = std::uint64_t(1536) << 20;
-
-std::uint64_t SaturatingProduct(std::uint64_t a, std::uint64_t b)
-{
-    return (b != 0 && a > UINT64_MAX / b) ? UINT64_MAX : a * b;
-}
 
 std::optional<std::uint64_t> g_availableOverride;
 
@@ -238,7 +235,7 @@ std::uint64_t BytesNeededFor(const ConversionSize& size)
 {
     const std::uint64_t entries = SaturatingProduct(size.entries, kBytesPerEntry);
     const std::uint64_t output = SaturatingProduct(size.outputLength, kBytesPerOutputCharacter);
-    return entries > UINT64_MAX - output ? UINT64_MAX : entries + output;
+    return SaturatingAdd(entries, output);
 }
 
 std::uint64_t AvailableMemory()

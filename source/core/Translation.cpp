@@ -12,6 +12,7 @@
 #include <wx/defs.h>
 
 #include "NarrowText.h"
+#include "Saturating.h"
 
 namespace
 {
@@ -483,17 +484,6 @@ size_t CountLineEndPairs(const char* bytes, size_t count)
     for (size_t i = 0; i + 1 < count; ++i)
         pairs += bytes[i] == '\r' && bytes[i + 1] == '\n';
     return pairs;
-}
-
-// Adds without wrapping around: a size this large is refused anyway.
-std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b)
-{
-    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
-}
-
-std::uint64_t SaturatingProduct(std::uint64_t a, std::uint64_t b)
-{
-    return (b != 0 && a > UINT64_MAX / b) ? UINT64_MAX : a * b;
 }
 
 std::uint64_t SourceOutputLength(const std::array<wxString, 256>& chunk, const wxString& pairChunk,

@@ -186,8 +186,8 @@ void* TakeBlock(size_t size)
     return start + kHeader;
 }
 
-// Under the lock.
-void GiveBack(void* block)
+// Under the lock. The block waits in its class's list, its pages back with the system if it is large.
+void PutInFreeList(void* block)
 {
     Header* header = HeaderOf(block);
     const int sizeClass = static_cast<int>(header->sizeClass);
@@ -240,7 +240,7 @@ void free(void* block)
         return;
     }
     Lock lock;
-    GiveBack(block);
+    PutInFreeList(block);
 }
 
 void* calloc(size_t count, size_t size)

@@ -9,12 +9,11 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
-#include "ProgramBody.h"
 #include "RichTextPane.h"
 
 namespace
 {
-void HoldPanes(QuarnelFrame& frame, bool hold)
+void HoldPanes(const LongCommandFrame& frame, bool hold)
 {
     for (wxRichTextCtrl* pane : {frame.m_origText, frame.m_transText})
         if (auto* own = dynamic_cast<RichTextPane*>(pane))
@@ -22,7 +21,7 @@ void HoldPanes(QuarnelFrame& frame, bool hold)
 }
 }
 
-LongCommand::LongCommand(QuarnelFrame& frame, const wxString& title)
+LongCommand::LongCommand(const LongCommandFrame& frame, const wxString& title)
     : m_frame(frame), m_title(title), m_busyCursor(true)
 {
     m_frame.m_busy = true;
@@ -104,7 +103,7 @@ void LongCommand::ShowDialog()
     // The same dialog on every platform, a window of the program's own: the Windows one runs in a
     // thread of its own, out of reach of the event filter and of the tests.
     m_dialog = std::make_unique<wxGenericProgressDialog>(
-        m_title, m_part + wxS(" 100%"), 100, &m_frame, wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE);
+        m_title, m_part + wxS(" 100%"), 100, &m_frame.m_window, wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE);
     if (wxWindow* cancel = m_dialog->FindWindow(wxID_CANCEL))
     {
         cancel->SetLabel(wxS("Отмена"));

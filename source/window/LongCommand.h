@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 #include <wx/progdlg.h>
+#include <wx/richtext/richtextctrl.h>
 #include <wx/stopwatch.h>
 #include <wx/string.h>
 #include <wx/weakref.h>
@@ -14,12 +16,30 @@
 
 #include "WorkSteps.h"
 
-class QuarnelFrame;
+// What a long command works with of the main window, lent by the window for the command's time: the
+// command knows nothing else of it.
+struct LongCommandFrame
+{
+    // The progress dialog's parent.
+    wxWindow& m_window;
+    // Kept from idle work while the command runs. The left pane takes the keyboard once the dialog has
+    // gone, unless another window had it when the dialog came.
+    wxRichTextCtrl* m_origText;
+    wxRichTextCtrl* m_transText;
+    // True while the command runs.
+    bool& m_busy;
+    // Read at each step, so that a change made during the command (the tests make them) counts at once:
+    // how many milliseconds go before the dialog shows, how many units of work between two looks at it,
+    // and what is called after each update of the shown dialog.
+    const long& m_progressDelay;
+    const size_t& m_progressStep;
+    const std::function<void(wxGenericProgressDialog&)>& m_progressWatch;
+};
 
 class LongCommand
 {
 public:
-    LongCommand(QuarnelFrame& frame, const wxString& title);
+    LongCommand(const LongCommandFrame& frame, const wxString& title);
     ~LongCommand();
     LongCommand(const LongCommand&) = delete;
     LongCommand& operator=(const LongCommand&) = delete;
@@ -40,7 +60,7 @@ public:
 private:
     void ShowDialog();
 
-    QuarnelFrame& m_frame;
+    LongCommandFrame m_frame;
     wxString m_title;
     wxStopWatch m_watch;
     bool m_busyCursor;

@@ -2,18 +2,36 @@
 #include "ProgramBody.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <fstream>
 #include <iterator>
+#include <new>
 
 #include <wx/accel.h>
+#include <wx/clipbrd.h>
+#include <wx/control.h>
+#include <wx/dataobj.h>
+#include <wx/dcscreen.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/fontdlg.h>
+#include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 #include <wx/tooltip.h>
+#include <wx/utils.h>
 
+#include "FileAccess.h"
 #include "HelpDialog.h"
+#include "LongCommand.h"
+#include "MemoryBudget.h"
 #include "NarrowText.h"
+#include "PaneWriter.h"
 #include "Platform.h"
 #include "RichTextPane.h"
+#include "TabloomVersion.h"
 #include "Translation.h"
 #include "WindowMeasures.h"
 
@@ -99,7 +117,28 @@ QuarnelFrame::QuarnelFrame(const wxString& title, const wxPoint& pos, const wxSi
     m_topSizer = new wxBoxSizer(wxHORIZONTAL);
     m_mainPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     auto* columnSizer = new wxBoxSizer(wxVERTICAL);
+    MakePanes();
+    columnSizer->Add(m_panesPanel, 1, wxEXPAND | wxALL, 0);
+    MakeStrip();
+    // Horizontal centring means nothing to an expanded item in a vertical box (wx asserts on the pair),
+    // so the strip is only expanded.
+    columnSizer->Add(m_optionsPanel, 0, wxEXPAND | wxALL, 0);
+    m_mainPanel->SetSizer(columnSizer);
+    m_mainPanel->Layout();
+    columnSizer->Fit(m_mainPanel);
+    m_topSizer->Add(m_mainPanel, 1, wxEXPAND | wxALL, FromDIP(kFrameBorder));
 
+    MakeMenus();
+    SetMenuBar(m_menuBar);
+
+    SetSizer(m_topSizer);
+    Layout();
+    FitWidthToStrip();
+    Centre(wxBOTH);
+}
+
+void QuarnelFrame::MakePanes()
+{
     m_panesPanel = new wxPanel(m_mainPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     auto* panesSizer = new wxBoxSizer(wxHORIZONTAL);
     const wxFont origFont(18, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString,
@@ -114,8 +153,10 @@ QuarnelFrame::QuarnelFrame(const wxString& title, const wxPoint& pos, const wxSi
     m_panesPanel->SetSizer(panesSizer);
     m_panesPanel->Layout();
     panesSizer->Fit(m_panesPanel);
-    columnSizer->Add(m_panesPanel, 1, wxEXPAND | wxALL, 0);
+}
 
+void QuarnelFrame::MakeStrip()
+{
     m_optionsPanel = new wxPanel(m_mainPanel, wxID_ANY, wxDefaultPosition,
                                  FromDIP(wxSize(kMinWidth, kStripHeight)), wxBORDER_THEME | wxTAB_TRAVERSAL);
     m_optionsPanel->SetBackgroundColour(kBackground);
@@ -162,15 +203,10 @@ QuarnelFrame::QuarnelFrame(const wxString& title, const wxPoint& pos, const wxSi
 
     m_optionsPanel->SetSizer(optionsSizer);
     m_optionsPanel->Layout();
-    // Horizontal centring means nothing to an expanded item in a vertical box (wx asserts on the pair),
-    // so the strip is only expanded.
-    columnSizer->Add(m_optionsPanel, 0, wxEXPAND | wxALL, 0);
+}
 
-    m_mainPanel->SetSizer(columnSizer);
-    m_mainPanel->Layout();
-    columnSizer->Fit(m_mainPanel);
-    m_topSizer->Add(m_mainPanel, 1, wxEXPAND | wxALL, FromDIP(kFrameBorder));
-
+void QuarnelFrame::MakeMenus()
+{
     m_menuBar = new wxMenuBar(0);
     m_menuBar->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT));
     m_menuBar->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_3DDKSHADOW));
@@ -199,13 +235,6 @@ QuarnelFrame::QuarnelFrame(const wxString& title, const wxPoint& pos, const wxSi
                                       wxITEM_NORMAL));
     m_helpMenu->Append(new wxMenuItem(m_helpMenu, ID_ABOUT, wxS("О программе..."), wxEmptyString, wxITEM_NORMAL));
     m_menuBar->Append(m_helpMenu, wxS("Помощь"));
-
-    SetMenuBar(m_menuBar);
-
-    SetSizer(m_topSizer);
-    Layout();
-    FitWidthToStrip();
-    Centre(wxBOTH);
 }
 
 void QuarnelFrame::FitWidthToStrip()
@@ -222,6 +251,11 @@ void QuarnelFrame::FitWidthToStrip()
     if (GetSize().x < needed)
         SetSize(wxSize(needed, GetSize().y));
     Layout();
+}
+
+LongCommandFrame QuarnelFrame::ForLongCommand()
+{
+    return {*this, m_origText, m_transText, m_busy, m_progressDelay, m_progressStep, m_progressWatch};
 }
 
 wxString QuarnelFrame::GetPrefix() const
@@ -310,35 +344,6 @@ void QuarnelFrame::MirrorSelection()
 
 // Files and clipboard.
 
-#include <cerrno>
-#include <exception>
-#include <fstream>
-#include <iterator>
-#include <new>
-
-#include <wx/clipbrd.h>
-#include <wx/control.h>
-#include <wx/dataobj.h>
-#include <wx/dcscreen.h>
-#include <wx/filedlg.h>
-#include <wx/filefn.h>
-#include <wx/filename.h>
-#include <wx/intl.h>
-#include <wx/log.h>
-#include <wx/msgdlg.h>
-#include <wx/utils.h>
-
-#ifdef __WINDOWS__
-#include <wx/msw/wrapwin.h>
-#else
-#include <sys/stat.h>
-#endif
-
-#include "FileAccess.h"
-#include "LongCommand.h"
-#include "MemoryBudget.h"
-#include "PaneWriter.h"
-
 namespace
 {
 // The file dialogs' texts are Windows-1251 narrow text, widened through the program's code page.
@@ -392,6 +397,19 @@ void ShowFileError(const wxString& path, const FileFailure& failure = FileFailur
     wxMessageBox(message, wxS("Ошибочка!"), wxOK | wxCENTRE);
 }
 
+// Asks for a table or source file and opens it; false when the user did not answer OK or the file could
+// not be opened, which the user has then been told.
+bool AskAndOpen(wxWindow* parent, const char* message, const char* wildcard, wxString& path, std::ifstream& in)
+{
+    if (!AskForFile(parent, message, wildcard, wxFD_OPEN, path))
+        return false;
+    FileFailure failure;
+    if (OpenForReading(in, path, &failure))
+        return true;
+    ShowFileError(path, failure);
+    return false;
+}
+
 // A table that converts nothing gives no sign of it while typing: the user is told once, at loading,
 // with what most likely went wrong.
 void ShowUselessTable(wxWindow* parent, const wxString& path, const TableReading& reading, bool inverse)
@@ -419,68 +437,6 @@ void ShowUselessTable(wxWindow* parent, const wxString& path, const TableReading
         break;
     }
     wxMessageBox(message, wxS("Таблица ничего не переводит"), wxOK | wxICON_WARNING | wxCENTRE, parent);
-}
-
-// Opens a table or source file as raw bytes. Its name goes through wx's file-name conversion, never
-// through the program's code page, so names in any script work. Other programs may go on reading and
-// writing the file: that is the default sharing of the Windows runtime and the only kind elsewhere.
-// Line ends are left to the readers, so a table reads the same on every platform.
-bool OpenForReading(std::ifstream& in, const wxString& path, FileFailure* failure = nullptr)
-{
-    FileFailure ignored;
-    FileFailure& why = failure ? *failure : ignored;
-    why = FileFailure();
-    if (path.empty())
-    {
-        why.problem = FileProblem::NotFound;
-        return false;
-    }
-    // Only a regular file is read. Linux opens a folder for reading and fails only at the first read;
-    // opening a named pipe waits for a writer forever, and a device such as /dev/zero never ends.
-    if (!wxFileName::FileExists(path))
-    {
-#ifdef __WINDOWS__
-        const DWORD attributes = GetFileAttributesW(path.wc_str());
-        why = attributes == INVALID_FILE_ATTRIBUTES ? FailureOfWindowsError(GetLastError())
-                                                    : FileFailure{FileProblem::NotRegular, 0};
-#else
-        const auto name = path.fn_str();
-        struct stat info;
-        if (!name.data())
-            why.problem = FileProblem::BadName;
-        else if (stat(name.data(), &info) != 0)
-            why = FailureOfErrno(errno);
-        else
-            why.problem = FileProblem::NotRegular;
-#endif
-        return false;
-    }
-    errno = 0;
-#ifdef __WINDOWS__
-    // The name stays wide all the way to the runtime's wide open, so it needs no code page at all.
-    in.open(path.wc_str(), std::ios_base::in | std::ios_base::binary);
-#else
-    const auto name = path.fn_str();
-    if (!name.data())
-    {
-        why.problem = FileProblem::BadName;
-        return false;
-    }
-    in.open(name.data(), std::ios_base::in | std::ios_base::binary);
-#endif
-    if (!in.good())
-    {
-        why = errno != 0 ? FailureOfErrno(errno) : FileFailure{FileProblem::Unknown, 0};
-        return false;
-    }
-    return true;
-}
-
-// Why a read stopped before the end: the system's reason when it left one.
-FileFailure ReadFailure(int error)
-{
-    const FileFailure failure = FailureOfErrno(error);
-    return error != 0 ? failure : FileFailure{FileProblem::Incomplete, 0};
 }
 
 // The rich-text control turns every CR into a paragraph break, but a CR LF pair written at once into a
@@ -759,25 +715,6 @@ bool PutConvertedInPlace(QuarnelFrame& frame, ConvertedText& converted, bool rep
     return true;
 }
 
-// The translation file's bytes: the platform's text mode, with one line end after the text.
-std::string WithLineEnds(const std::string& text)
-{
-#ifdef __WINDOWS__
-    std::string result;
-    result.reserve(text.size() + text.size() / 8 + 2);
-    for (const char c : text)
-    {
-        if (c == '\n')
-            result += '\r';
-        result += c;
-    }
-    result += "\r\n";
-    return result;
-#else
-    return text + '\n';
-#endif
-}
-
 // The character at `index` of `text` as a message names it: itself, its code point and its place,
 // counted from 1.
 wxString DescribeCharacter(const wxString& text, size_t index)
@@ -813,15 +750,6 @@ void ShowUnpastableCharacter(const wxString& text, size_t index)
     wxString message = wxS("В тексте из буфера обмена есть символ ") + DescribeCharacter(text, index)
                        + wxS(", которого нет в кодировке Windows-1251.\nНичего не вставлено.");
     wxMessageBox(message, wxS("Ошибочка!"), wxOK | wxCENTRE | wxICON_ERROR);
-}
-
-// The length of a file as its folder tells it, or 0 when it cannot be told. The open stream is left
-// alone: a failed seek would leave it unreadable, and some files (in /proc) cannot seek to their end.
-std::uint64_t LengthOf(const wxString& path)
-{
-    wxLogNull quiet;
-    const wxULongLong length = wxFileName::GetSize(path);
-    return length == wxInvalidSize ? 0 : length.GetValue();
 }
 
 // What the user is told of a conversion that would exhaust the memory, or nothing when it fits; `what`
@@ -900,17 +828,11 @@ bool ReadClipboardText(wxString& text, bool& silent)
 void QuarnelFrame::OnLoadTable(wxCommandEvent&)
 {
     wxString path;
-    if (!AskForFile(this, kTableMessage, kTableWildcard, wxFD_OPEN, path))
-        return;
     std::ifstream in;
     // A table that cannot be read whole leaves the one in use as it was: typing goes on as before, where
     // an emptied or half-read table would pass the user's next keys through unconverted.
-    FileFailure failure;
-    if (!OpenForReading(in, path, &failure))
-    {
-        ShowFileError(path, failure);
+    if (!AskAndOpen(this, kTableMessage, kTableWildcard, path, in))
         return;
-    }
     const bool inverse = m_inverseCheck->GetValue();
     CharTable table;
     errno = 0;
@@ -935,21 +857,15 @@ void QuarnelFrame::OnLoadSource(wxCommandEvent&)
     if (!MayLeaveTranslation(wxS("загрузкой нового текста")))
         return;
     wxString path;
-    if (!AskForFile(this, kSourceMessage, kSourceWildcard, wxFD_OPEN, path))
-        return;
     std::ifstream in;
-    FileFailure failure;
-    if (!OpenForReading(in, path, &failure))
-    {
-        ShowFileError(path, failure);
+    if (!AskAndOpen(this, kSourceMessage, kSourceWildcard, path, in))
         return;
-    }
     // A file too big for the memory is refused before it is read, where every byte costs an entry, and
     // again once its conversion is measured, as a long code can make a small file huge.
     const wxString tooBig = wxS("Файл \"") + ShownPath(path) + wxS("\"");
     const wxString notLoaded = wxS("Ничего не загружено.");
     ConversionSize fileSize;
-    fileSize.entries = LengthOf(path);
+    fileSize.entries = ListedFileSize(path);
     wxString refusal = MemoryRefusal(fileSize, tooBig, notLoaded);
     if (!refusal.empty())
     {
@@ -957,12 +873,13 @@ void QuarnelFrame::OnLoadSource(wxCommandEvent&)
         return;
     }
     bool complete = true;
+    FileFailure failure;
     std::uint64_t needed = BytesNeededFor(fileSize);
     // Memory that runs out all the same, in the conversion or in the panes, takes everything back as
     // Cancel does; the box comes once the command's memory is given back.
     try
     {
-        LongCommand command(*this, wxS("Загрузка исходного текста"));
+        LongCommand command(ForLongCommand(), wxS("Загрузка исходного текста"));
         command.BeginPart(wxS("Чтение файла..."), 0, 5);
         if (!command.Step(0, 1))
             return;
@@ -1017,7 +934,7 @@ bool QuarnelFrame::SaveTranslation()
         static_cast<std::uint64_t>(std::max(0L, m_transText->GetLastPosition())) * (sizeof(wxChar) + 3);
     try
     {
-        LongCommand command(*this, wxS("Сохранение перевода"));
+        LongCommand command(ForLongCommand(), wxS("Сохранение перевода"));
         command.BeginPart(wxS("Чтение перевода..."), 0, 10);
         if (!command.Step(0, 1))
             return false;
@@ -1112,7 +1029,7 @@ void QuarnelFrame::OnPaste(wxCommandEvent&)
         ConversionSize length;
         length.entries = text.length();
         needed = BytesNeededFor(length);
-        LongCommand command(*this, wxS("Вставка текста"));
+        LongCommand command(ForLongCommand(), wxS("Вставка текста"));
         command.BeginPart(wxS("Перевод символов..."), 0, 20);
         if (!command.Step(0, text.length()))
             return;
@@ -1154,10 +1071,6 @@ namespace
 // A font choice takes every font attribute, its size in points as the dialog offers it, never in pixels.
 constexpr int kPaneFontFlags = wxTEXT_ATTR_FONT & ~wxTEXT_ATTR_FONT_PIXEL_SIZE;
 static_assert(kPaneFontFlags == 0x0E00007C, "the font flags changed meaning in this wxWidgets");
-
-const int kVersionMajor = 1;
-const int kVersionMinor = 2;
-const int kVersionRelease = 3;
 
 wxString HelpText()
 {
@@ -1239,7 +1152,8 @@ void QuarnelFrame::OnHelp(wxCommandEvent&)
 
 void QuarnelFrame::OnAbout(wxCommandEvent&)
 {
-    const wxString version = wxString::Format(wxS("%d.%d.%d"), kVersionMajor, kVersionMinor, kVersionRelease);
+    const wxString version =
+        wxString::Format(wxS("%d.%d.%d"), TABLOOM_VERSION_MAJOR, TABLOOM_VERSION_MINOR, TABLOOM_VERSION_PATCH);
     const wxString message = wxS("Tabloom v") + version + wxS("\n\n") + wxS("Разработчики Tabloom");
     wxMessageDialog(this, message, wxS("О программе..."), wxCENTRE | wxICON_INFORMATION).ShowModal();
 }

@@ -20,6 +20,7 @@
 #include "History.h"
 
 class wxGenericProgressDialog;
+struct LongCommandFrame;
 
 enum
 {
@@ -98,7 +99,15 @@ public:
     void OnClose(wxCloseEvent& event);
 
 private:
+    // The window's parts, made in this order by the constructor: the two panes, the strip below them
+    // (the prefix field, the inverse table's check box, the font and clearing buttons), the menus.
+    void MakePanes();
+    void MakeStrip();
+    void MakeMenus();
     void FitWidthToStrip();
+
+    // What a long command works with of this window.
+    LongCommandFrame ForLongCommand();
 
     // Typing, history and mirroring.
     void MirrorSelection();
