@@ -44,6 +44,12 @@ public:
 
     wxString GetPrefix() const;
     void EraseHistory(int first, int second);
+    // The File menu's commands, and closing the window, which asks before unsaved work is lost.
+    void OnLoadTable(wxCommandEvent& event);
+    void OnLoadSource(wxCommandEvent& event);
+    void OnSaveTranslation(wxCommandEvent& event);
+    void OnExit(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
 
     wxPanel* m_mainPanel;
     wxPanel* m_panesPanel;
@@ -61,6 +67,10 @@ public:
     wxButton* m_origFontButton;
     wxButton* m_transFontButton;
     wxButton* m_clearButton;
+    // What the strip's buttons do.
+    void OnClearHistory(wxCommandEvent& event);
+    void OnOrigFont(wxCommandEvent& event);
+    void OnTransFont(wxCommandEvent& event);
 
     wxRichTextAttr m_origStyle;
     wxRichTextAttr m_transStyle;
@@ -80,23 +90,17 @@ public:
     // work (bytes, characters) go between two looks at the dialog.
     long m_progressDelay;
     size_t m_progressStep;
+    // The Edit and Help menus' commands, and the idle pass, which mirrors the left pane's selection
+    // in the right pane.
+    void OnPaste(wxCommandEvent& event);
+    void OnSelectAll(wxCommandEvent& event);
+    void OnHelp(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnIdle(wxIdleEvent& event);
     // Called at every step the shown dialog has taken, after its Update: the tests answer the dialog
     // there, in the middle of the command, as a user would.
     std::function<void(wxGenericProgressDialog&)> m_progressWatch;
 
-    void OnIdle(wxIdleEvent& event);
-    void OnLoadTable(wxCommandEvent& event);
-    void OnLoadSource(wxCommandEvent& event);
-    void OnSaveTranslation(wxCommandEvent& event);
-    void OnClearHistory(wxCommandEvent& event);
-    void OnOrigFont(wxCommandEvent& event);
-    void OnTransFont(wxCommandEvent& event);
-    void OnHelp(wxCommandEvent& event);
-    void OnAbout(wxCommandEvent& event);
-    void OnExit(wxCommandEvent& event);
-    void OnPaste(wxCommandEvent& event);
-    void OnSelectAll(wxCommandEvent& event);
-    void OnClose(wxCloseEvent& event);
 
 private:
     // The window's parts, made in this order by the constructor: the two panes, the strip below them
