@@ -19,8 +19,6 @@
 #include <vector>
 
 #include <wx/app.h>
-#include <wx/clipbrd.h>
-#include <wx/dataobj.h>
 #include <wx/evtloop.h>
 #include <wx/ffile.h>
 #include <wx/filedlg.h>
@@ -30,6 +28,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include "FrameDriving.h"
 #include "MemoryBudget.h"
 #include "MyApp.h"
 #include "NarrowText.h"
@@ -113,14 +112,7 @@ protected:
             std::fprintf(stderr, "unexpected dialog \"%s\"\n", dialog->GetTitle().utf8_string().c_str());
             return wxID_CANCEL;
         }
-        files->SetPath(m_path);
-        // GTK's chooser takes the path asynchronously.
-        const Clock::time_point start = Clock::now();
-        while (files->GetPath() != m_path && Seconds(start) < 3)
-        {
-            wxYield();
-            wxMilliSleep(2);
-        }
+        GivePath(files, m_path);
         return wxID_OK;
     }
     void Exit(wxDialog*) override {}
@@ -141,30 +133,18 @@ void Settle(QuarnelFrame* frame)
     }
 }
 
+// Each case gets a window of its own; the last case's window goes first.
 QuarnelFrame* NewFrame()
 {
-    MyApp& app = wxGetApp();
-    if (app.m_frame)
-        app.m_frame->Destroy();
-    wxYield();
-    app.m_frame = new QuarnelFrame(wxS("Tabloom"), wxDefaultPosition, wxSize(800, 500),
-                                   wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL);
-    app.m_frame->Show(true);
-    app.m_frame->Raise();
-    for (int i = 0; i < 20; ++i)
-    {
-        wxYield();
-        wxMilliSleep(5);
-    }
-    return app.m_frame;
+    CloseFrame(TheApp().m_frame);
+    return OpenFrame();
 }
 
-void SendMenu(QuarnelFrame* frame, int id, const wxString& path = wxString())
+// A file command, its dialog answered with `path`.
+void SendFileCommand(QuarnelFrame* frame, int id, const wxString& path)
 {
     g_answer.m_path = path;
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(frame);
-    frame->ProcessWindowEvent(event);
+    SendMenu(frame, id);
 }
 
 // Script-like text: Latin and Cyrillic words (Windows-1251), with CR LF line ends or none.
@@ -249,11 +229,11 @@ double MeasureLoad(const Reference& reference, const wxString& folder, const wxS
     const wxString source = WriteSource(folder, size, lineBreaks);
     QuarnelFrame* frame = NewFrame();
     if (tableMode)
-        SendMenu(frame, ID_LOAD_TABLE, table);
+        SendFileCommand(frame, ID_LOAD_TABLE, table);
     Settle(frame);
 
     const Clock::time_point start = Clock::now();
-    SendMenu(frame, ID_LOAD_SOURCE, source);
+    SendFileCommand(frame, ID_LOAD_SOURCE, source);
     Settle(frame);
     const double fill = Seconds(start);
     const Clock::time_point scrollStart = Clock::now();
@@ -294,10 +274,7 @@ double MeasurePaste(const Reference& reference, size_t size)
     }
     while (text.length() < size)
         text += wxS("x");
-    {
-        wxClipboardLocker clipboard;
-        wxTheClipboard->SetData(new wxTextDataObject(text));
-    }
+    PutOnClipboard(text);
     const Clock::time_point start = Clock::now();
     SendMenu(frame, ID_PASTE);
     Settle(frame);
@@ -395,7 +372,7 @@ void MeasureBudget(const wxString& folder)
         const std::uint64_t before = MemoryNow();
         ResetMemoryPeak();
         const Clock::time_point start = Clock::now();
-        SendMenu(frame, ID_LOAD_SOURCE, source);
+        SendFileCommand(frame, ID_LOAD_SOURCE, source);
         Settle(frame);
         const double total = Seconds(start);
         const std::uint64_t peak = MemoryPeak();
@@ -424,18 +401,13 @@ void MeasureTyping(const wxString& folder, bool lineBreaks)
 {
     const size_t entries = 100000;
     QuarnelFrame* frame = NewFrame();
-    SendMenu(frame, ID_LOAD_SOURCE, WriteSource(folder, entries, lineBreaks));
+    SendFileCommand(frame, ID_LOAD_SOURCE, WriteSource(folder, entries, lineBreaks));
     Settle(frame);
     frame->m_origText->SetFocus();
     // Typed keys count only while the pointer rests on the left pane.
     wxUIActionSimulator pointer;
-    const wxRect rect = frame->m_origText->GetScreenRect();
-    pointer.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
-    for (int i = 0; i < 20; ++i)
-    {
-        wxYield();
-        wxMilliSleep(5);
-    }
+    pointer.MouseMove(MiddleOf(frame->m_origText));
+    DrainEvents(100);
 
     const int keys = 40;
     // Each key is timed on its own; the figures are the median and the mean of the keys.
@@ -514,7 +486,7 @@ std::pair<double, double> IdleFor(int milliseconds)
 void MeasureStandingSelection(const wxString& folder, size_t size)
 {
     QuarnelFrame* frame = NewFrame();
-    SendMenu(frame, ID_LOAD_SOURCE, WriteSource(folder, size, true));
+    SendFileCommand(frame, ID_LOAD_SOURCE, WriteSource(folder, size, true));
     Settle(frame);
     const long total = static_cast<long>(ChunkOffset(frame->m_history, frame->m_history.size()));
     frame->m_origText->SetFocus();
@@ -539,7 +511,7 @@ void MeasureMillion(const wxString& folder)
 {
     const size_t size = 1000000;
     QuarnelFrame* frame = NewFrame();
-    SendMenu(frame, ID_LOAD_SOURCE, WriteSource(folder, size, false));
+    SendFileCommand(frame, ID_LOAD_SOURCE, WriteSource(folder, size, false));
     Settle(frame);
 
     Clock::time_point start = Clock::now();
@@ -571,7 +543,7 @@ void MeasureMillion(const wxString& folder)
     const wxString saved = wxFileName(folder, wxS("translation.txt")).GetFullPath();
     const size_t chars = frame->m_transText->GetLastPosition();
     start = Clock::now();
-    SendMenu(frame, ID_SAVE_TRANSLATION, saved);
+    SendFileCommand(frame, ID_SAVE_TRANSLATION, saved);
     Settle(frame);
     const double save = Seconds(start);
     const bool whole = wxFileName::GetSize(saved) == wxULongLong(chars + kSavedLineEnd);
@@ -759,11 +731,7 @@ public:
     // would when the user clicks the window; each new window needs a new one.
     void Focus() { m_simulator.reset(new wxUIActionSimulator); }
 
-    void PointAt(wxWindow* window)
-    {
-        const wxRect rect = window->GetScreenRect();
-        m_simulator->MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
-    }
+    void PointAt(wxWindow* window) { m_simulator->MouseMove(MiddleOf(window)); }
 
     // A letter (lower-case Latin) or WXK_BACK, pressed and released.
     void Key(int key)
@@ -935,8 +903,8 @@ void MeasureCycleText(Input& input, const KeyBaseline& baseline, const wxString&
     const size_t entries = EntriesOf(MakeScript(size, lineBreaks));
     QuarnelFrame* frame = NewFrame();
     if (tableMode)
-        SendMenu(frame, ID_LOAD_TABLE, table);
-    SendMenu(frame, ID_LOAD_SOURCE, source);
+        SendFileCommand(frame, ID_LOAD_TABLE, table);
+    SendFileCommand(frame, ID_LOAD_SOURCE, source);
     Settle(frame);
     // Without line breaks the mode is not named, which keeps the case names within the column.
     const wxString kind = wxString::Format(
@@ -1115,7 +1083,7 @@ void MeasureBurst(Input& input, const wxString& folder, size_t size)
 {
     QuarnelFrame* frame = NewFrame();
     if (size)
-        SendMenu(frame, ID_LOAD_SOURCE, WriteScript(folder, size, true));
+        SendFileCommand(frame, ID_LOAD_SOURCE, WriteScript(folder, size, true));
     Settle(frame);
     const size_t before = frame->m_history.size();
     const wxString leftBefore = frame->m_origText->GetValue();
@@ -1256,8 +1224,7 @@ int main(int argc, char** argv)
     }
 
     g_answer.Unregister();
-    wxGetApp().m_frame->Destroy();
-    wxYield();
+    CloseFrame(TheApp().m_frame);
     wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
     wxTheApp->OnExit();
     wxEntryCleanup();

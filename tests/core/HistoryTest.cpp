@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "History.h"
+#include "WxPrint.h"
 
 namespace
 {

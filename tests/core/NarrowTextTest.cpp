@@ -1,30 +1,10 @@
 // Tests of the Windows-1251 layer: both directions, undefined bytes and characters without a byte.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "NarrowText.h"
-
-static void PrintTo(const wxString& s, std::ostream* os)
-{
-    *os << "L\"";
-    for (const wxUniChar c : s)
-    {
-        const unsigned long v = c.GetValue();
-        if (v >= 0x20 && v < 0x7F)
-        {
-            *os << static_cast<char>(v);
-        }
-        else
-        {
-            char hex[16];
-            std::snprintf(hex, sizeof hex, "\\u%04lX", v);
-            *os << hex;
-        }
-    }
-    *os << '"';
-}
+#include "WxPrint.h"
 
 namespace
 {

@@ -9,6 +9,7 @@
 
 #include "NarrowText.h"
 #include "Translation.h"
+#include "WxPrint.h"
 
 namespace
 {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -15,26 +14,7 @@
 
 #include "NarrowText.h"
 #include "Translation.h"
-
-static void PrintTo(const wxString& s, std::ostream* os)
-{
-    *os << "L\"";
-    for (const wxUniChar c : s)
-    {
-        const unsigned long v = c.GetValue();
-        if (v >= 0x20 && v < 0x7F)
-        {
-            *os << static_cast<char>(v);
-        }
-        else
-        {
-            char hex[16];
-            std::snprintf(hex, sizeof hex, "\\u%04lX", v);
-            *os << hex;
-        }
-    }
-    *os << '"';
-}
+#include "WxPrint.h"
 
 namespace
 {

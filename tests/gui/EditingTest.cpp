@@ -188,8 +188,7 @@ protected:
 
     void PointAtLeft()
     {
-        const wxRect rect = m_frame->m_origText->GetScreenRect();
-        m_sim.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+        m_sim.MouseMove(MiddleOf(m_frame->m_origText));
         DrainEvents(50);
     }
 

@@ -680,8 +680,7 @@ TEST_F(FilesTest, SavingOntoAFileAsksBeforeReplacingIt)
                     return;
                 // Without a window manager the keys go to the window under the pointer; the question
                 // opens over the middle of the file dialog.
-                const wxRect rect = dialog->GetScreenRect();
-                sim.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+                sim.MouseMove(MiddleOf(dialog));
                 sim.Char(WXK_RETURN);
             }
             else if (step <= c.keys.size())

@@ -298,8 +298,7 @@ TEST_F(LargeTextTest, BackspaceTakesBackAcrossALongText)
     m_frame->m_history.assign(count, wxS("0x61"));
     m_frame->m_origText->SetFocus();
     wxUIActionSimulator sim;
-    const wxRect rect = m_frame->m_origText->GetScreenRect();
-    sim.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+    sim.MouseMove(MiddleOf(m_frame->m_origText));
     DrainEvents(50);
 
     // One Backspace at the end, one right after an object's end.

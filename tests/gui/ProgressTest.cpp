@@ -165,8 +165,7 @@ void ClickCancel(wxGenericProgressDialog& dialog)
     }
     DrainEvents(50);
     wxUIActionSimulator sim;
-    const wxRect rect = cancel->GetScreenRect();
-    sim.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+    sim.MouseMove(MiddleOf(cancel));
     DrainEvents(30);
     sim.MouseClick();
     watch.Start();

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/clipbrd.h>
-#include <wx/dataobj.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/uiaction.h>
@@ -67,8 +65,7 @@ protected:
 
     void PointAt(wxWindow* window)
     {
-        const wxRect rect = window->GetScreenRect();
-        m_sim.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+        m_sim.MouseMove(MiddleOf(window));
         DrainEvents(50);
     }
 
@@ -922,11 +919,7 @@ TEST_F(TypingTest, TypingAfterSelectAllStartsNoNewLine)
 // scroll away from it again.
 TEST_F(TypingTest, MirroredSelectionIsScrolledIntoViewOnce)
 {
-    {
-        wxClipboardLocker clipboard;
-        ASSERT_FALSE(!clipboard);
-        wxTheClipboard->SetData(new wxTextDataObject(wxString(wxS('a'), 3000)));
-    }
+    ASSERT_TRUE(PutOnClipboard(wxString(wxS('a'), 3000)));
     SendMenu(ID_PASTE);
     ASSERT_EQ(m_frame->m_history.size(), 3000u);
     wxRichTextCtrl* const right = m_frame->m_transText;

@@ -1,5 +1,6 @@
 // Support for tests that drive the real main window: dialog expectations that GTK needs, the modal
-// hook that fails a test on an unexpected dialog instead of hanging it, and a fixture with a fresh frame.
+// hook that fails a test on an unexpected dialog instead of hanging it, and a fixture with a fresh frame
+// (made and driven by FrameDriving.h, which the benchmark drives the frame with too).
 #pragma once
 
 // Our hook class replaces wx's in every wxTEST_DIALOG: failures go to GoogleTest and an unexpected
@@ -26,6 +27,7 @@
 #include <wx/uiaction.h>
 
 #include "FileAccess.h"
+#include "FrameDriving.h"
 #include "MyApp.h"
 #include "ProgramBody.h"
 
@@ -67,8 +69,7 @@ private:
     int m_line;
 };
 
-// GTK's file chooser takes a path asynchronously: wait until the dialog reports it back, so the handler
-// never sees OK with an empty path.
+// Answers a file dialog with `path` (see GivePath) or with `id` alone, and hands its texts to the test.
 class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog>
 {
 public:
@@ -199,12 +200,6 @@ public:
     PlatformDialogsShown& operator=(const PlatformDialogsShown&) = delete;
 };
 
-// The application object of the test program.
-MyApp& TheApp();
-
-// Runs pending events until the queue is empty (and a little longer, for GTK's own work).
-void DrainEvents(int milliseconds = 50);
-
 // What the display shows in `rect` (screen coordinates); an invalid image where it cannot be read.
 wxImage ScreenImage(const wxRect& rect);
 
@@ -222,7 +217,7 @@ wxArrayString EverythingIn(const wxString& folder);
 // `permissions`; empty where it could not be made.
 wxString MakeScratchFolder(const wxString& prefix, int permissions = wxS_DIR_DEFAULT);
 
-// Puts `text` on the clipboard as plain text.
+// Puts `text` on the clipboard as plain text; a clipboard that does not take it fails the test.
 void SetClipboardText(const wxString& text);
 
 // A laid-out line of a pane: its range in the pane, its place and its size.

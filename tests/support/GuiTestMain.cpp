@@ -3,15 +3,11 @@
 #include "GuiTest.h"
 
 #include <wx/app.h>
-#include <wx/clipbrd.h>
-#include <wx/dataobj.h>
 #include <wx/dir.h>
 #include <wx/evtloop.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/modalhook.h>
-#include <wx/stopwatch.h>
-#include <wx/utils.h>
 
 wxIMPLEMENT_APP_NO_MAIN(MyApp);
 
@@ -50,22 +46,6 @@ PlatformDialogsShown::~PlatformDialogsShown()
     --g_platformDialogsShown;
 }
 
-MyApp& TheApp()
-{
-    return wxGetApp();
-}
-
-void DrainEvents(int milliseconds)
-{
-    wxStopWatch watch;
-    do
-    {
-        wxYield();
-        wxMilliSleep(1);
-    } while (watch.Time() < milliseconds);
-    wxYield();
-}
-
 int ExpectFileDialog::OnInvoked(wxFileDialog* dlg) const
 {
     if (m_message)
@@ -76,14 +56,9 @@ int ExpectFileDialog::OnInvoked(wxFileDialog* dlg) const
         *m_style = dlg->GetWindowStyle();
     if (m_id != wxID_OK)
         return m_id;
-    dlg->SetPath(m_path);
-    wxStopWatch watch;
-    while (dlg->GetPath() != m_path && watch.Time() < 3000)
-    {
-        wxYield();
-        wxMilliSleep(5);
-    }
-    EXPECT_EQ(dlg->GetPath().utf8_string(), m_path.utf8_string()) << "the file dialog did not take the path";
+    if (!GivePath(dlg, m_path))
+        ADD_FAILURE() << "the file dialog did not take the path \"" << m_path.utf8_string() << "\": it holds \""
+                      << dlg->GetPath().utf8_string() << "\"";
     return m_id;
 }
 
@@ -118,28 +93,18 @@ int ExpectSaveQuestion::OnInvoked(wxMessageDialog* dlg) const
 
 void FrameTest::SetUp()
 {
-    m_frame = new QuarnelFrame(wxS("Tabloom"), wxDefaultPosition, wxSize(800, 500),
-                               wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL);
-    TheApp().m_frame = m_frame;
-    m_frame->Show(true);
-    m_frame->Raise();
-    DrainEvents(100);
+    m_frame = OpenFrame();
 }
 
 void FrameTest::TearDown()
 {
-    // The application forgets the window by itself once it is destroyed.
-    if (m_frame)
-        m_frame->Destroy();
+    CloseFrame(m_frame);
     m_frame = nullptr;
-    DrainEvents(20);
 }
 
 void FrameTest::SendMenu(int id)
 {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(m_frame);
-    m_frame->ProcessWindowEvent(event);
+    ::SendMenu(m_frame, id);
 }
 
 wxString FileErrorText(const wxString& path, FileProblem reason)
@@ -172,9 +137,7 @@ wxString MakeScratchFolder(const wxString& prefix, int permissions)
 
 void SetClipboardText(const wxString& text)
 {
-    wxClipboardLocker clipboard;
-    ASSERT_FALSE(!clipboard);
-    wxTheClipboard->SetData(new wxTextDataObject(text));
+    ASSERT_TRUE(PutOnClipboard(text)) << "the clipboard did not take the text";
 }
 
 std::ostream& operator<<(std::ostream& out, const LineShape& line)
@@ -207,8 +170,7 @@ void FrameTest::LoadSource(const wxString& path)
 
 void FrameTest::PointAtLeftPane()
 {
-    const wxRect rect = m_frame->m_origText->GetScreenRect();
-    m_keys.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+    m_keys.MouseMove(MiddleOf(m_frame->m_origText));
     DrainEvents(50);
 }
 
@@ -251,9 +213,7 @@ void FrameTest::ExpectFileError(int command, const wxString& path, FileProblem r
 
 void FrameTest::SendButton(int id)
 {
-    wxCommandEvent event(wxEVT_BUTTON, id);
-    event.SetEventObject(m_frame->FindWindow(id));
-    m_frame->ProcessWindowEvent(event);
+    ::SendButton(m_frame, id);
 }
 
 int main(int argc, char** argv)
