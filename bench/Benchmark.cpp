@@ -4,7 +4,6 @@
 // the Windows build under Wine with `bash scripts/build-windows --bench`; naming parts on the command
 // line runs only those (see main).
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +28,7 @@
 #include <wx/utils.h>
 
 #include "FrameDriving.h"
+#include "KeyBurst.h"
 #include "MemoryBudget.h"
 #include "MyApp.h"
 #include "NarrowText.h"
@@ -42,8 +42,6 @@
 #include <psapi.h>
 #else
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 // Last: X11's macros (None, Status, True...) would clash with wx's names.
 #ifdef __WXGTK__
@@ -987,97 +985,6 @@ std::string BurstText()
     return text;
 }
 
-class BurstSender
-{
-public:
-    BurstSender()
-    {
-#ifdef __WXGTK__
-        m_child = fork();
-        if (m_child == 0)
-        {
-            Display* display = XOpenDisplay(nullptr);
-            if (display)
-                Send([display](char letter) {
-                    const KeyCode code = XKeysymToKeycode(display, static_cast<KeySym>(letter));
-                    XTestFakeKeyEvent(display, code, True, CurrentTime);
-                    XTestFakeKeyEvent(display, code, False, CurrentTime);
-                    XFlush(display);
-                });
-            _exit(display ? 0 : 1);
-        }
-#elif defined(__WXMSW__)
-        m_thread = std::thread([this] {
-            Send([](char letter) {
-                INPUT keys[2] = {};
-                for (INPUT& key : keys)
-                {
-                    key.type = INPUT_KEYBOARD;
-                    key.ki.wVk = static_cast<WORD>(letter - 'a' + 'A');
-                }
-                keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-                SendInput(2, keys, sizeof(INPUT));
-            });
-            m_done = true;
-        });
-#endif
-    }
-    ~BurstSender() { Wait(); }
-    BurstSender(const BurstSender&) = delete;
-    BurstSender& operator=(const BurstSender&) = delete;
-
-    bool Done()
-    {
-#ifdef __WXGTK__
-        if (m_child > 0 && waitpid(m_child, nullptr, WNOHANG) == m_child)
-            m_child = -1;
-        return m_child <= 0;
-#elif defined(__WXMSW__)
-        return m_done;
-#else
-        return true;
-#endif
-    }
-
-    double SendingMs() const { return m_sendingMs; }
-
-private:
-    template <typename Press>
-    void Send(Press press)
-    {
-        const Clock::time_point start = Clock::now();
-        const std::string text = BurstText();
-        for (int i = 0; i < kBurstKeys; ++i)
-        {
-            // Windows' sleeps are as coarse as its timer, 15.6 ms unless asked otherwise.
-            const Clock::time_point due = start + std::chrono::milliseconds(i);
-            while (Clock::now() < due)
-                std::this_thread::yield();
-            press(text[i]);
-        }
-        m_sendingMs = Seconds(start) * 1000;
-    }
-
-    void Wait()
-    {
-#ifdef __WXGTK__
-        if (m_child > 0)
-            waitpid(m_child, nullptr, 0);
-        m_child = -1;
-#elif defined(__WXMSW__)
-        if (m_thread.joinable())
-            m_thread.join();
-#endif
-    }
-
-#ifdef __WXGTK__
-    pid_t m_child = -1;
-#elif defined(__WXMSW__)
-    std::thread m_thread;
-    std::atomic<bool> m_done{false};
-#endif
-    double m_sendingMs = 0;
-};
 
 void MeasureBurst(Input& input, const wxString& folder, size_t size)
 {
@@ -1097,7 +1004,7 @@ void MeasureBurst(Input& input, const wxString& folder, size_t size)
     const Clock::time_point start = Clock::now();
     const double cpuBefore = CpuSeconds();
     {
-        BurstSender sender;
+        KeyBurst sender(BurstText());
         wxEventLoopBase* loop = wxEventLoopBase::GetActive();
         while (!sender.Done() && Seconds(start) < 60)
         {

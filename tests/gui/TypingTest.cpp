@@ -1,6 +1,7 @@
 // Typing in the real window: keys caught by the application's filter, Backspace, the history,
 // selection mirroring on idle, clearing, and the idle pass itself.
 #include "GuiTest.h"
+#include "KeyBurst.h"
 #include "TestText.h"
 
 #include <set>
@@ -18,16 +19,7 @@
 #include "Platform.h"
 #include "Translation.h"
 
-#include <atomic>
 #include <chrono>
-#include <thread>
-#ifdef __WXGTK__
-#include <sys/wait.h>
-#include <unistd.h>
-// Last: X11's macros (None, Status, True...) would clash with wx's names.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#endif
 
 namespace
 {
@@ -152,101 +144,15 @@ protected:
 
 const std::vector<std::string> kAbc = {"0x61", "0x62", "0x63"};
 
-// Letters sent as real key presses, one every millisecond, from outside the window's thread, as an
-// auto-typer or a text expander sends them: on X by a process with its own connection through XTest,
-// on Windows by a thread through SendInput, the keyboard driver's way in.
-class KeyBurst
+// Runs the window's events until every key of the burst has been sent and handled.
+void RunUntilHandled(KeyBurst& burst)
 {
-public:
-    explicit KeyBurst(const std::string& letters)
-    {
-#ifdef __WXGTK__
-        m_child = fork();
-        if (m_child == 0)
-        {
-            Display* display = XOpenDisplay(nullptr);
-            if (display)
-                Send(letters, [display](char letter) {
-                    const KeyCode code = XKeysymToKeycode(display, static_cast<KeySym>(letter));
-                    XTestFakeKeyEvent(display, code, True, CurrentTime);
-                    XTestFakeKeyEvent(display, code, False, CurrentTime);
-                    XFlush(display);
-                });
-            _exit(display ? 0 : 1);
-        }
-#else
-        m_thread = std::thread([this, letters] {
-            Send(letters, [](char letter) {
-                INPUT keys[2] = {};
-                for (INPUT& key : keys)
-                {
-                    key.type = INPUT_KEYBOARD;
-                    key.ki.wVk = static_cast<WORD>(letter - 'a' + 'A');
-                }
-                keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-                SendInput(2, keys, sizeof(INPUT));
-            });
-            m_done = true;
-        });
-#endif
-    }
-    ~KeyBurst() { Wait(); }
-
-    // Runs the window's events until every key has been sent and handled.
-    void RunUntilHandled()
-    {
-        const auto start = std::chrono::steady_clock::now();
-        while (!Done() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
-            DrainEvents(1);
-        Wait();
-        DrainEvents(1000);
-    }
-
-private:
-    template <typename Press>
-    void Send(const std::string& letters, Press press)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        for (size_t i = 0; i < letters.size(); ++i)
-        {
-            // Windows' sleeps are as coarse as its timer.
-            const auto due = start + std::chrono::milliseconds(i);
-            while (std::chrono::steady_clock::now() < due)
-                std::this_thread::yield();
-            press(letters[i]);
-        }
-    }
-
-    bool Done()
-    {
-#ifdef __WXGTK__
-        if (m_child > 0 && waitpid(m_child, nullptr, WNOHANG) == m_child)
-            m_child = -1;
-        return m_child <= 0;
-#else
-        return m_done;
-#endif
-    }
-
-    void Wait()
-    {
-#ifdef __WXGTK__
-        if (m_child > 0)
-            waitpid(m_child, nullptr, 0);
-        m_child = -1;
-#else
-        if (m_thread.joinable())
-            m_thread.join();
-#endif
-    }
-
-#ifdef __WXGTK__
-    pid_t m_child = -1;
-#else
-    std::thread m_thread;
-    std::atomic<bool> m_done{false};
-#endif
-};
+    const auto start = std::chrono::steady_clock::now();
+    while (!burst.Done() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+        DrainEvents(1);
+    burst.Wait();
+    DrainEvents(1000);
+}
 }
 
 TEST_F(TypingTest, TranslatesOnlyWhileThePointerRestsOnTheLeftPane)
@@ -629,7 +535,8 @@ TEST_F(TypingTest, EveryKeyOfABurstConverts)
         PointAt(m_frame->m_origText);
 
         HistorySizes sizes(*m_frame);
-        KeyBurst(letters).RunUntilHandled();
+        KeyBurst burst(letters);
+        RunUntilHandled(burst);
 
         EXPECT_EQ(m_frame->m_history.size() - before, letters.size());
         // A burst is written when the keys pause for a few milliseconds: the sender is now and then
