@@ -9,6 +9,7 @@
 
 #include <wx/dcclient.h>
 
+#include "Pane.h"
 #include "PaneParagraph.h"
 #include "Platform.h"
 #include "RichTextPane.h"
@@ -172,24 +173,17 @@ void MarkObjects(const std::vector<wxRichTextPlainText*>& objects, size_t first,
     SetMark(objects[next], ChooseMark(MarkOf(objects[next]), MarkOf(run), after));
 }
 
-// The node of the pane's paragraph that holds `position`: found by halving in the panes, by the
-// control's own walk through the paragraphs in any other rich-text control.
-wxRichTextObjectList::compatibility_iterator ParagraphNodeAt(wxRichTextCtrl* pane, long position)
+// The node of the pane's paragraph that holds `position`: found by halving, or by the control's own
+// walk through the paragraphs where the halving does not answer.
+wxRichTextObjectList::compatibility_iterator ParagraphHolding(RichTextPane& pane, long position)
 {
-    if (auto* own = dynamic_cast<RichTextPane*>(pane))
-        if (auto node = own->ParagraphNodeAt(position))
-            return node;
-    wxRichTextParagraphLayoutBox* box = pane->GetFocusObject();
+    if (auto node = pane.ParagraphNodeAt(position))
+        return node;
+    wxRichTextParagraphLayoutBox* box = pane.GetFocusObject();
     wxRichTextParagraph* paragraph = box->GetParagraphAtPosition(position);
     if (!paragraph)
         return {};
     return box->GetChildren().Find(paragraph);
-}
-
-void ForgetParagraphs(wxRichTextCtrl* pane)
-{
-    if (auto* own = dynamic_cast<RichTextPane*>(pane))
-        own->ForgetParagraphs();
 }
 
 // Puts a paragraph's children into a PaneParagraph that takes its place at `node`.
@@ -214,9 +208,9 @@ void AdoptParagraph(wxRichTextObjectList::compatibility_iterator node, wxRichTex
 
 // Makes the paragraphs around positions [from, to] of the pane PaneParagraphs, and brings the long
 // ones back to short text objects.
-void KeepObjectsShort(wxRichTextCtrl* pane, long from, long to)
+void KeepObjectsShort(RichTextPane& pane, long from, long to)
 {
-    auto node = ParagraphNodeAt(pane, std::max(0L, from - 1));
+    auto node = ParagraphHolding(pane, std::max(0L, from - 1));
     if (!node)
         return;
     wxRichTextParagraph* paragraph = nullptr;
@@ -288,18 +282,17 @@ void KeepObjectsShort(wxRichTextCtrl* pane, long from, long to)
 // that was most of the key's time.
 constexpr size_t kSmallEditLength = 256;
 
-bool IsSmallEdit(wxRichTextCtrl* pane, const wxString& text)
+bool IsSmallEdit(RichTextPane& pane, const wxString& text)
 {
-    return !pane->IsFrozen() && text.length() <= kSmallEditLength && text.find_first_of(wxS("\r\n")) == wxString::npos;
+    return !pane.IsFrozen() && text.length() <= kSmallEditLength && text.find_first_of(wxS("\r\n")) == wxString::npos;
 }
 
 // Numbers the positions of the paragraph at `node` and of every paragraph after it anew, as the
 // control's UpdateRanges would, leaving the paragraphs before it alone: they did not move.
-void NumberFrom(wxRichTextCtrl* pane, wxRichTextObjectList::compatibility_iterator node)
+void NumberFrom(RichTextPane& pane, wxRichTextObjectList::compatibility_iterator node)
 {
     long end = 0;
-    auto* own = dynamic_cast<RichTextPane*>(pane);
-    if (!own || !own->NumberParagraphsFrom(node, end))
+    if (!pane.NumberParagraphsFrom(node, end))
     {
         long start = node->GetData()->GetRange().GetStart();
         end = start - 1;
@@ -309,7 +302,7 @@ void NumberFrom(wxRichTextCtrl* pane, wxRichTextObjectList::compatibility_iterat
             start = end + 1;
         }
     }
-    wxRichTextParagraphLayoutBox* box = pane->GetFocusObject();
+    wxRichTextParagraphLayoutBox* box = pane.GetFocusObject();
     box->SetOwnRange(wxRichTextRange(0, end));
 }
 
@@ -356,15 +349,15 @@ void GiveBack(const SizesBefore::Sizes& sizes)
 
 // The sizes around the paragraph that holds `position`, taken before an edit there; none when the
 // pane waits to be laid out anyway.
-SizesBefore TakeSizes(wxRichTextCtrl* pane, long position)
+SizesBefore TakeSizes(RichTextPane& pane, long position)
 {
     SizesBefore before;
-    if (pane->GetBuffer().IsDirty() || pane->GetFocusObject() != &pane->GetBuffer())
+    if (pane.GetBuffer().IsDirty() || pane.GetFocusObject() != &pane.GetBuffer())
         return before;
-    before.node = ParagraphNodeAt(pane, position);
+    before.node = ParagraphHolding(pane, position);
     if (!before.node)
         return before;
-    before.box = SizesOf(&pane->GetBuffer());
+    before.box = SizesOf(&pane.GetBuffer());
     before.paragraph = SizesOf(before.node->GetData());
     if (auto previous = before.node->GetPrevious())
         before.previous = SizesOf(previous->GetData());
@@ -382,12 +375,12 @@ SizesBefore TakeSizes(wxRichTextCtrl* pane, long position)
 // When it returns true, `changedBottom` holds the bottom of what the edit may have changed on the
 // screen: the edited paragraphs' bottom when the later ones stay where they were, or INT_MAX; when it
 // returns false, `changedBottom` is left as it was.
-bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, const wxRichTextRange& edited,
+bool LayOutEditedParagraph(RichTextPane& pane, const SizesBefore& before, const wxRichTextRange& edited,
                            int made, int& changedBottom)
 {
     const auto node = before.node;
-    wxRichTextBuffer& buffer = pane->GetBuffer();
-    if (pane->GetFocusObject() != &buffer || buffer.GetFloatingObjectCount() > 0 || buffer.GetInvalidRange() != edited)
+    wxRichTextBuffer& buffer = pane.GetBuffer();
+    if (pane.GetFocusObject() != &buffer || buffer.GetFloatingObjectCount() > 0 || buffer.GetInvalidRange() != edited)
         return false;
     // The paragraphs the edit made of the one it changed: an inserted line end splits it in two.
     std::vector<PaneParagraph*> paragraphs;
@@ -405,15 +398,15 @@ bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, cons
 
     // What wxRichTextCtrl::LayoutContent and wxRichTextParagraphLayoutBox::Layout (wxWidgets 3.2) hand
     // a paragraph whose layout an edit invalidated.
-    wxRect availableSpace(pane->GetUnscaledSize(pane->GetClientSize()));
+    wxRect availableSpace(pane.GetUnscaledSize(pane.GetClientSize()));
     if (availableSpace.width == 0)
         availableSpace.width = 10;
     if (availableSpace.height == 0)
         availableSpace.height = 10;
-    wxClientDC dc(pane);
-    pane->PrepareDC(dc);
-    dc.SetFont(pane->GetFont());
-    dc.SetUserScale(pane->GetScale(), pane->GetScale());
+    wxClientDC dc(&pane);
+    pane.PrepareDC(dc);
+    dc.SetFont(pane.GetFont());
+    dc.SetUserScale(pane.GetScale(), pane.GetScale());
     wxRichTextDrawingContext context(&buffer);
     wxRichTextAttr attr(buffer.GetAttributes());
     buffer.AdjustAttributes(attr, context);
@@ -434,10 +427,8 @@ bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, cons
     const int contentWidth = before.box.size.x - leftMargin - rightMargin;
     // Lines are wrapped anew down to a screen below the pane's bottom, which an edit above can pull
     // into view; the rest waits for a pause in the typing.
-    auto* ownPane = dynamic_cast<RichTextPane*>(pane);
-    const int eagerBottom = ownPane ? pane->GetUnscaledPoint(pane->GetFirstVisiblePoint()).y +
-                                          2 * pane->GetUnscaledSize(pane->GetClientSize()).y
-                                    : -1;
+    const int eagerBottom =
+        pane.GetUnscaledPoint(pane.GetFirstVisiblePoint()).y + 2 * pane.GetUnscaledSize(pane.GetClientSize()).y;
     int newWidth = 0;
     for (PaneParagraph* paragraph : paragraphs)
     {
@@ -445,12 +436,11 @@ bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, cons
         paragraph->Defragment(context, wxRichTextRange(edited.GetStart() - 1, edited.GetEnd() + 1));
         long end = 0;
         paragraph->CalculateRange(paragraph->GetRange().GetStart(), end);
-        if (ownPane)
-            paragraph->LayOutNoFurtherThan(eagerBottom);
+        paragraph->LayOutNoFurtherThan(eagerBottom);
         paragraph->LayoutToBestSize(dc, context, &buffer, attr, paragraph->GetAttributes(), space, availableSpace,
                                     wxRICHTEXT_VARIABLE_HEIGHT);
-        if (ownPane && paragraph->StaleLinesStart() >= 0)
-            ownPane->StaleLinesLeft();
+        if (paragraph->StaleLinesStart() >= 0)
+            pane.StaleLinesLeft();
         space.y = paragraph->GetPosition().y + paragraph->GetCachedSize().y;
         newWidth = std::max(newWidth, paragraph->GetCachedSize().x);
     }
@@ -466,18 +456,7 @@ bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, cons
     changedBottom = shift == 0 ? space.y : INT_MAX;
     if (shift != 0)
     {
-        if (ownPane)
-        {
-            ownPane->MoveParagraphsAfter(last, shift);
-        }
-        else
-        {
-            for (auto next = last->GetNext(); next; next = next->GetNext())
-            {
-                wxRichTextObject* following = next->GetData();
-                following->Move(following->GetPosition() + wxPoint(0, shift));
-            }
-        }
+        pane.MoveParagraphsAfter(last, shift);
         buffer.SetCachedSize(buffer.GetCachedSize() + wxSize(0, shift));
         buffer.SetMaxSize(buffer.GetMaxSize() + wxSize(0, shift));
         buffer.SetMinSize(buffer.GetMinSize() + wxSize(0, shift));
@@ -491,8 +470,8 @@ bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, cons
         next->GetData()->Invalidate(wxRICHTEXT_NONE);
     LaidOut::MarkLaidOut(buffer);
     // As the control's own layout does: wxMSW also keeps the view within the text there.
-    if (!pane->IsFrozen())
-        pane->SetupScrollbars();
+    if (!pane.IsFrozen())
+        pane.SetupScrollbars();
     return true;
 }
 
@@ -503,16 +482,16 @@ bool LayOutEditedParagraph(wxRichTextCtrl* pane, const SizesBefore& before, cons
 // the repaint ends with it: in the middle of a long text that was most of the window, for one line.
 // `before` holds the paragraph the edit changed, when it changed only one and nothing else waited to
 // be laid out.
-void ShowEdit(wxRichTextCtrl* pane, long from, long caret, const SizesBefore& before, const wxRichTextRange& edited,
+void ShowEdit(RichTextPane& pane, long from, long caret, const SizesBefore& before, const wxRichTextRange& edited,
               int made = 1)
 {
-    pane->SetCaretPosition(caret);
+    pane.SetCaretPosition(caret);
     int changedBottom = INT_MAX;
     if (!before.node || !LayOutEditedParagraph(pane, before, edited, made, changedBottom))
-        pane->LayoutContent();
+        pane.LayoutContent();
 
     int top = 0;
-    auto near = ParagraphNodeAt(pane, std::max(0L, from - 1));
+    auto near = ParagraphHolding(pane, std::max(0L, from - 1));
     if (const wxRichTextObject* paragraph = near ? near->GetData() : nullptr)
     {
         top = paragraph->GetPosition().y;
@@ -528,17 +507,17 @@ void ShowEdit(wxRichTextCtrl* pane, long from, long caret, const SizesBefore& be
         // In case something is drawn above the line, as the control allows for.
         top -= 4;
     }
-    const wxPoint firstVisible = pane->GetUnscaledPoint(pane->GetFirstVisiblePoint());
-    const wxSize client = pane->GetUnscaledSize(pane->GetClientSize());
+    const wxPoint firstVisible = pane.GetUnscaledPoint(pane.GetFirstVisiblePoint());
+    const wxSize client = pane.GetUnscaledSize(pane.GetClientSize());
     int bottom = firstVisible.y + client.y;
     // As above the line, in case something is drawn below the paragraph.
     if (changedBottom < INT_MAX - 4)
         bottom = std::min(bottom, changedBottom + 4);
     top = std::max(top, firstVisible.y);
     if (top < bottom)
-        pane->RefreshRect(wxRect(pane->GetPhysicalPoint(pane->GetScaledPoint(wxPoint(firstVisible.x, top))),
-                                 pane->GetScaledSize(wxSize(client.x, bottom - top))));
-    pane->PositionCaret();
+        pane.RefreshRect(wxRect(pane.GetPhysicalPoint(pane.GetScaledPoint(wxPoint(firstVisible.x, top))),
+                                 pane.GetScaledSize(wxSize(client.x, bottom - top))));
+    pane.PositionCaret();
 }
 
 // Text without line ends written where the character before it has the look that written text gets:
@@ -546,7 +525,7 @@ void ShowEdit(wxRichTextCtrl* pane, long from, long caret, const SizesBefore& be
 // invalidate every paragraph on the way and join the object to the one before it at the next layout.
 // Here it goes straight into that object, and only the positions from its paragraph on are
 // numbered. False, with nothing done, anywhere else.
-bool InsertIntoObject(wxRichTextCtrl* pane, const SizesBefore& before, long start, const wxString& text)
+bool InsertIntoObject(RichTextPane& pane, const SizesBefore& before, long start, const wxString& text)
 {
     if (!before.node || !dynamic_cast<PaneParagraph*>(before.node->GetData()))
         return false;
@@ -562,7 +541,7 @@ bool InsertIntoObject(wxRichTextCtrl* pane, const SizesBefore& before, long star
             break;
         }
     }
-    if (!object || !(object->GetAttributes() == pane->GetBuffer().GetDefaultStyle()))
+    if (!object || !(object->GetAttributes() == pane.GetBuffer().GetDefaultStyle()))
         return false;
 
     const size_t at = static_cast<size_t>(start - object->GetRange().GetStart());
@@ -573,69 +552,70 @@ bool InsertIntoObject(wxRichTextCtrl* pane, const SizesBefore& before, long star
     NumberFrom(pane, before.node);
     const wxRichTextRange edited(std::max(0L, start - 1), start + static_cast<long>(text.length()) - 1);
     paragraph->Invalidate(edited);
-    pane->GetBuffer().DoInvalidate(edited);
-    pane->GetBuffer().Modify(true);
+    pane.GetBuffer().DoInvalidate(edited);
+    pane.GetBuffer().Modify(true);
     return true;
 }
 
 // A short write: what wxRichTextCtrl::WriteText does for text without line ends, with the objects put
 // right before the layout.
-void WriteSmall(wxRichTextCtrl* pane, const wxString& text)
+void WriteSmall(RichTextPane& pane, const wxString& text)
 {
-    pane->BeginSuppressUndo();
-    const long start = pane->GetInsertionPoint();
+    pane.BeginSuppressUndo();
+    const long start = pane.GetInsertionPoint();
     // Text without line ends goes into the paragraph that holds the insertion point.
     const SizesBefore before = TakeSizes(pane, start);
     const long end = start + static_cast<long>(text.length());
     // Without the control, the insertion neither lays out nor repaints.
     if (!InsertIntoObject(pane, before, start, text))
-        pane->GetFocusObject()->InsertTextWithUndo(&pane->GetBuffer(), start, text, nullptr,
+        pane.GetFocusObject()->InsertTextWithUndo(&pane.GetBuffer(), start, text, nullptr,
                                                    wxRICHTEXT_INSERT_WITH_PREVIOUS_PARAGRAPH_STYLE);
     KeepObjectsShort(pane, start, end);
     // The insertion invalidates from the character before it to its end.
     ShowEdit(pane, start, end - 1, before, wxRichTextRange(std::max(0L, start - 1), end - 1));
-    pane->EndSuppressUndo();
+    pane.EndSuppressUndo();
 }
 
 // A lone line end, as Enter types: the control splits the paragraph that holds the insertion point,
 // and only the two paragraphs it makes are laid out. Written as other text, it went through the
 // control's own layout, which walks every paragraph of the pane several times: 70 ms near the start
 // of a megabyte.
-bool IsLineEnd(wxRichTextCtrl* pane, const wxString& text)
+bool IsLineEnd(RichTextPane& pane, const wxString& text)
 {
-    return !pane->IsFrozen() && (text == wxS("\n") || text == wxS("\r")) && dynamic_cast<RichTextPane*>(pane);
+    return !pane.IsFrozen() && (text == wxS("\n") || text == wxS("\r"));
 }
 
-void WriteLineEnd(wxRichTextCtrl* pane)
+void WriteLineEnd(RichTextPane& pane)
 {
-    pane->BeginSuppressUndo();
-    const long start = pane->GetInsertionPoint();
+    pane.BeginSuppressUndo();
+    const long start = pane.GetInsertionPoint();
     const SizesBefore before = TakeSizes(pane, start);
     // What WriteText makes of a lone CR as well.
-    pane->GetFocusObject()->InsertTextWithUndo(&pane->GetBuffer(), start, wxS("\n"), nullptr,
+    pane.GetFocusObject()->InsertTextWithUndo(&pane.GetBuffer(), start, wxS("\n"), nullptr,
                                                wxRICHTEXT_INSERT_WITH_PREVIOUS_PARAGRAPH_STYLE);
     if (before.node)
-        static_cast<RichTextPane*>(pane)->ParagraphAddedAfter(before.node);
+        pane.ParagraphAddedAfter(before.node);
     else
-        ForgetParagraphs(pane);
+        pane.ForgetParagraphs();
     KeepObjectsShort(pane, start, start + 1);
     ShowEdit(pane, start, start, before, wxRichTextRange(std::max(0L, start - 1), start), 2);
-    pane->EndSuppressUndo();
+    pane.EndSuppressUndo();
 }
 }
 
-bool WriteToPane(wxRichTextCtrl* pane, const wxString& text, const std::function<bool(size_t written)>& carryOn)
+bool WriteToPane(wxRichTextCtrl* control, const wxString& text, const std::function<bool(size_t written)>& carryOn)
 {
+    RichTextPane& pane = PaneOf(control);
     if (text.empty())
         return true;
     // The control keeps a selection on its positions while a write moves the text under it, so the
     // highlight would take in text it never covered.
-    if (pane->HasSelection())
-        pane->SelectNone();
+    if (pane.HasSelection())
+        pane.SelectNone();
     // A selection that takes in the final paragraph end, as select all makes, leaves the insertion
     // point past the text, where a write would start a paragraph that nobody typed.
-    if (pane->GetInsertionPoint() > pane->GetLastPosition())
-        pane->SetCaretPosition(pane->GetLastPosition() - 1);
+    if (pane.GetInsertionPoint() > pane.GetLastPosition())
+        pane.SetCaretPosition(pane.GetLastPosition() - 1);
     if (IsSmallEdit(pane, text))
     {
         WriteSmall(pane, text);
@@ -647,9 +627,9 @@ bool WriteToPane(wxRichTextCtrl* pane, const wxString& text, const std::function
         return true;
     }
     // The panes are never undone, and an undo record of a big load would double its memory.
-    pane->BeginSuppressUndo();
-    pane->Freeze();
-    const long start = pane->GetInsertionPoint();
+    pane.BeginSuppressUndo();
+    pane.Freeze();
+    const long start = pane.GetInsertionPoint();
     // The control builds a write as paragraphs of its own and then copies them into the pane, three
     // times the memory of what it finally holds; written in batches, a big text costs that only per
     // batch. Each batch goes on at the insertion point that the one before left, which is where a
@@ -661,7 +641,7 @@ bool WriteToPane(wxRichTextCtrl* pane, const wxString& text, const std::function
     // at least a sixteenth of what the pane will hold: the walks then add up to a few times the text,
     // not to its square over the batch length, and a big write into an empty pane does not begin with
     // many small batches.
-    const size_t paneLength = static_cast<size_t>(std::max(0L, pane->GetLastPosition()));
+    const size_t paneLength = static_cast<size_t>(std::max(0L, pane.GetLastPosition()));
     size_t at = 0;
     try
     {
@@ -686,7 +666,7 @@ bool WriteToPane(wxRichTextCtrl* pane, const wxString& text, const std::function
             if (end == at)
                 end = text.length();
         }
-        pane->WriteText(text.substr(at, end - at));
+        pane.WriteText(text.substr(at, end - at));
         at = end;
         if (carryOn && at < text.length() && !carryOn(at))
             break;
@@ -696,18 +676,17 @@ bool WriteToPane(wxRichTextCtrl* pane, const wxString& text, const std::function
     {
         // Memory ran out on the way: the pane stays frozen, unlaid out, for the caller to take the
         // writing back, as a stopped write leaves it.
-        ForgetParagraphs(pane);
-        pane->EndSuppressUndo();
+        pane.ForgetParagraphs();
+        pane.EndSuppressUndo();
         throw;
     }
-    ForgetParagraphs(pane);
-    KeepObjectsShort(pane, start, pane->GetInsertionPoint());
-    if (auto* own = dynamic_cast<RichTextPane*>(pane))
-        own->ShowScrollBarAhead();
+    pane.ForgetParagraphs();
+    KeepObjectsShort(pane, start, pane.GetInsertionPoint());
+    pane.ShowScrollBarAhead();
     // Thawing lays the pane out once and repaints it.
-    pane->Thaw();
-    RepaintFrame(pane);
-    pane->EndSuppressUndo();
+    pane.Thaw();
+    RepaintFrame(&pane);
+    pane.EndSuppressUndo();
     return at == text.length();
 }
 
@@ -732,18 +711,19 @@ LineEndTaken TakingLineEnd(wxRichTextObjectList::compatibility_iterator node, lo
 }
 }
 
-void RemoveFromPane(wxRichTextCtrl* pane, long from, long to)
+void RemoveFromPane(wxRichTextCtrl* control, long from, long to)
 {
+    RichTextPane& pane = PaneOf(control);
     if (to <= from)
         return;
     // A long removal goes frozen, laid out and repainted once when it is all done.
-    const bool small = !pane->IsFrozen() && to - from <= static_cast<long>(kSmallEditLength);
+    const bool small = !pane.IsFrozen() && to - from <= static_cast<long>(kSmallEditLength);
     if (!small)
-        pane->Freeze();
-    pane->SelectNone();
+        pane.Freeze();
+    pane.SelectNone();
     // What wxRichTextCtrl::Remove does, but without its undo record: that is a copy of the whole
     // paragraph the range lies in, which for a long text cost more than the rest of a Backspace.
-    wxRichTextParagraphLayoutBox* box = pane->GetFocusObject();
+    wxRichTextParagraphLayoutBox* box = pane.GetFocusObject();
     // A short removal inside one paragraph, its line end kept, changes only that paragraph: it is
     // made there, and the positions after it are numbered anew, rather than walking every paragraph.
     SizesBefore before = small ? TakeSizes(pane, from) : SizesBefore();
@@ -752,7 +732,6 @@ void RemoveFromPane(wxRichTextCtrl* pane, long from, long to)
     // edit (the joined one, or the one before the empty one) is laid out and the later ones moved.
     // The control's own layout after it walks every paragraph of the pane (75 ms near the start of a
     // megabyte).
-    auto* own = dynamic_cast<RichTextPane*>(pane);
     LineEndTaken taken = LineEndTaken::Other;
     if (before.node)
     {
@@ -761,7 +740,7 @@ void RemoveFromPane(wxRichTextCtrl* pane, long from, long to)
         const wxRichTextRange paragraph = before.node->GetData()->GetRange();
         if (to - 1 >= paragraph.GetEnd() || (from == paragraph.GetStart() && to == paragraph.GetEnd()))
         {
-            if (own && to == from + 1)
+            if (to == from + 1)
                 taken = TakingLineEnd(before.node, from);
             if (taken == LineEndTaken::Other)
                 before.node = wxRichTextObjectList::compatibility_iterator();
@@ -776,55 +755,51 @@ void RemoveFromPane(wxRichTextCtrl* pane, long from, long to)
         wxRichTextObject* gone = before.node->GetNext()->GetData();
         before.bottom = gone->GetPosition().y + gone->GetCachedSize().y;
         before.next = SizesBefore::Sizes();
-        const size_t at = own->IndexOf(before.node);
+        const size_t at = pane.IndexOf(before.node);
         box->DeleteRange(wxRichTextRange(from, from));
-        own->ParagraphRemovedAfter(at);
+        pane.ParagraphRemovedAfter(at);
         NumberFrom(pane, before.node);
         before.node->GetData()->Invalidate(edited);
-        pane->GetBuffer().DoInvalidate(edited);
+        pane.GetBuffer().DoInvalidate(edited);
     }
     else if (before.node)
     {
         before.node->GetData()->DeleteRange(wxRichTextRange(from, to - 1));
         NumberFrom(pane, before.node);
         before.node->GetData()->Invalidate(wxRichTextRange(from, from));
-        pane->GetBuffer().DoInvalidate(edited);
+        pane.GetBuffer().DoInvalidate(edited);
     }
     else
     {
         box->DeleteRange(wxRichTextRange(from, to - 1));
         box->UpdateRanges();
         box->InvalidateHierarchy(wxRichTextRange(from, from));
-        ForgetParagraphs(pane);
+        pane.ForgetParagraphs();
     }
     long caret = from - 1;
     if (caret >= box->GetOwnRange().GetEnd())
         --caret;
-    pane->GetBuffer().Modify(true);
+    pane.GetBuffer().Modify(true);
     KeepObjectsShort(pane, from, from);
     if (small)
     {
         ShowEdit(pane, from, caret, before, edited);
         return;
     }
-    pane->SetCaretPosition(caret);
-    pane->Thaw();
-    RepaintFrame(pane);
+    pane.SetCaretPosition(caret);
+    pane.Thaw();
+    RepaintFrame(&pane);
 }
 
 void ShowInsertionPoints(std::initializer_list<wxRichTextCtrl*> panes)
 {
     for (wxRichTextCtrl* pane : panes)
-    {
-        if (auto* own = dynamic_cast<RichTextPane*>(pane))
-            own->ShowInsertionPointIfHidden();
-        else
-            pane->ShowPosition(pane->GetInsertionPoint());
-    }
+        PaneOf(pane).ShowInsertionPointIfHidden();
 }
 
-void SetWritePosition(wxRichTextCtrl* pane, long position)
+void SetWritePosition(wxRichTextCtrl* control, long position)
 {
-    if (pane->GetInsertionPoint() != position)
-        pane->SetCaretPosition(position - 1);
+    RichTextPane& pane = PaneOf(control);
+    if (pane.GetInsertionPoint() != position)
+        pane.SetCaretPosition(position - 1);
 }

@@ -9,16 +9,15 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
+#include "Pane.h"
 #include "ProgramBody.h"
-#include "RichTextPane.h"
 
 namespace
 {
 void HoldPanes(QuarnelFrame& frame, bool hold)
 {
     for (wxRichTextCtrl* pane : {frame.m_origText, frame.m_transText})
-        if (auto* own = dynamic_cast<RichTextPane*>(pane))
-            own->HoldIdleWork(hold);
+        HoldPaneIdleWork(pane, hold);
 }
 }
 

@@ -14,6 +14,7 @@
 #include <wx/dcmemory.h>
 #include <wx/uiaction.h>
 
+#include "Pane.h"
 #include "PaneParagraph.h"
 #include "PaneWriter.h"
 #include "RichTextPane.h"
@@ -1007,8 +1008,7 @@ void ExpectWholeList(const wxRichTextObjectList& list, size_t count)
 // whole layout and after edits that only move the later paragraphs.
 TEST_F(LargeTextTest, ARepaintDrawsWhatTheWholeWalkDraws)
 {
-    auto* pane = dynamic_cast<RichTextPane*>(m_frame->m_origText);
-    ASSERT_TRUE(pane);
+    RichTextPane* pane = &PaneOf(m_frame->m_origText);
     WriteMixedParagraphs(pane);
     wxRichTextObjectList& list = pane->GetBuffer().GetChildren();
     auto bottom = [](wxRichTextObjectList::compatibility_iterator node) {
@@ -1099,8 +1099,7 @@ TEST_F(LargeTextTest, ARepaintDrawsWhatTheWholeWalkDraws)
 // through the pane's own handler leaves the list whole.
 TEST_F(LargeTextTest, APointerMotionFindsWhatTheWholeHitTestFinds)
 {
-    auto* pane = dynamic_cast<RichTextPane*>(m_frame->m_origText);
-    ASSERT_TRUE(pane);
+    RichTextPane* pane = &PaneOf(m_frame->m_origText);
     WriteMixedParagraphs(pane);
     wxRichTextBuffer& buffer = pane->GetBuffer();
     wxRichTextObjectList& list = buffer.GetChildren();

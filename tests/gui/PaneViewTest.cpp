@@ -21,8 +21,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include "PaneWriter.h"
-#include "RichTextPane.h"
+#include "Pane.h"
 
 namespace
 {
