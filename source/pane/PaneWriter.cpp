@@ -9,6 +9,7 @@
 
 #include <wx/dcclient.h>
 
+#include "LibraryInternals.h"
 #include "Pane.h"
 #include "PaneParagraph.h"
 #include "Platform.h"
@@ -306,14 +307,6 @@ void NumberFrom(RichTextPane& pane, wxRichTextObjectList::compatibility_iterator
     box->SetOwnRange(wxRichTextRange(0, end));
 }
 
-// The control's layout of a pane ends by clearing the range it found to lay out; nothing else clears
-// it (invalidating "nothing" widens it instead), and the member is protected. A class of ours that
-// derives from the box may name it, and so lay the same claim when it has laid the range out itself.
-struct LaidOut : wxRichTextParagraphLayoutBox
-{
-    static void MarkLaidOut(wxRichTextParagraphLayoutBox& box) { box.*(&LaidOut::m_invalidRange) = wxRICHTEXT_NONE; }
-};
-
 // What an edit's invalidation wipes and a layout of one paragraph needs back: invalidating an object
 // forgets its sizes, and the control's edits invalidate the edited paragraph, the ends of its
 // neighbours and the pane as a whole.
@@ -468,7 +461,9 @@ bool LayOutEditedParagraph(RichTextPane& pane, const SizesBefore& before, const 
         previous->GetData()->Invalidate(wxRICHTEXT_NONE);
     if (auto next = last->GetNext())
         next->GetData()->Invalidate(wxRICHTEXT_NONE);
-    LaidOut::MarkLaidOut(buffer);
+    // The control's layout of a pane ends by clearing the range it found to lay out; nothing else
+    // clears it (invalidating "nothing" widens it instead).
+    LibraryInternals::MarkLaidOut(buffer);
     // As the control's own layout does: wxMSW also keeps the view within the text there.
     if (!pane.IsFrozen())
         pane.SetupScrollbars();

@@ -3,6 +3,7 @@
 #include "RichTextPane.h"
 
 #include "CharacterWidths.h"
+#include "LibraryInternals.h"
 #include "PaneParagraph.h"
 
 #include <algorithm>
@@ -282,11 +283,7 @@ void RichTextPane::OnSize(wxSizeEvent& event)
         GetBuffer().Invalidate(wxRICHTEXT_ALL);
     if (sameLines || IsFrozen())
     {
-        // What the control's own handler does besides laying out.
-#if wxRICHTEXT_BUFFERED_PAINTING
-        RecreateBuffer();
-#endif
-        m_setupScrollbarsCountInOnSize = m_setupScrollbarsCount;
+        LibraryInternals::TakeSizeWithoutLayout(*this);
         Refresh(false);
         return;
     }
@@ -313,7 +310,7 @@ void RichTextPane::DoLayoutBuffer(wxRichTextBuffer& buffer, wxDC& dc, wxRichText
 
 void RichTextPane::ShowScrollBarAhead()
 {
-    if (!IsFrozen() || !m_verticalScrollbarEnabled)
+    if (!IsFrozen() || !GetVerticalScrollbarEnabled())
         return;
     const wxSize client = GetClientSize();
     int unitX = 0, unitY = 0;
@@ -396,49 +393,16 @@ void RichTextPane::DoSetValue(const wxString& value, int flags)
     wxRichTextCtrl::DoSetValue(value, flags);
 }
 
-namespace
-{
-#if wxCHECK_VERSION(3, 2, 0) && !wxCHECK_VERSION(3, 3, 0) && !wxUSE_STD_CONTAINERS
-// wxListBase keeps its first node private, and none of its calls moves the start of a list without
-// making its nodes anew. An explicit instantiation may name a private member (the language does not
-// check access there), and the friend it defines hands out a pointer to that member: the standard way
-// to reach one.
-struct FirstNodeOfList
-{
-    using Type = wxNodeBase* wxListBase::*;
-};
-FirstNodeOfList::Type MemberOf(FirstNodeOfList);
-template <typename Tag, typename Tag::Type member>
-struct Reach
-{
-    friend typename Tag::Type MemberOf(Tag) { return member; }
-};
-template struct Reach<FirstNodeOfList, &wxListBase::m_nodeFirst>;
-
-wxNodeBase*& FirstNode(wxRichTextObjectList& list)
-{
-    return list.*MemberOf(FirstNodeOfList());
-}
-#define TABLOOM_LIST_START_MOVES 1
-#endif
-}
-
 RichTextPane::ListStartingAt::ListStartingAt(RichTextPane& pane, wxRichTextObjectList::compatibility_iterator first)
     : m_list(pane.GetBuffer().GetChildren()), m_first(m_list.GetFirst())
 {
-#ifdef TABLOOM_LIST_START_MOVES
     if (first && first != m_first)
-        FirstNode(m_list) = first;
-#else
-    (void)first;
-#endif
+        LibraryInternals::FirstNodeOf(m_list) = first;
 }
 
 RichTextPane::ListStartingAt::~ListStartingAt()
 {
-#ifdef TABLOOM_LIST_START_MOVES
-    FirstNode(m_list) = m_first;
-#endif
+    LibraryInternals::FirstNodeOf(m_list) = m_first;
 }
 
 wxRichTextObjectList::compatibility_iterator RichTextPane::FirstParagraphReaching(int top)

@@ -111,7 +111,7 @@ public:
     // While one lives, the list of paragraphs starts at `first`, one of the pane's paragraphs: a walk
     // from the list's start, as the control's drawing makes, begins there. Nothing else may look at the
     // list meanwhile. A null `first`, or the list's own first paragraph, leaves the list as it is.
-    // Follows wxWidgets 3.2's list; on another version it leaves the list alone.
+    // Reaches into the list's private state (LibraryInternals.h, 1).
     class ListStartingAt
     {
     public:
