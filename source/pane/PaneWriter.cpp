@@ -60,7 +60,7 @@ int ChooseMark(int current, int notThis, int norThis)
             return mark;
 }
 
-size_t LengthOf(const wxRichTextPlainText* object)
+size_t ObjectLength(const wxRichTextPlainText* object)
 {
     return object->GetText().length();
 }
@@ -70,7 +70,7 @@ bool SameLook(const wxRichTextPlainText* a, const wxRichTextPlainText* b)
     return wxTextAttrEq(a->GetAttributes(), b->GetAttributes());
 }
 
-// What the control's Defragment decides for two neighbours.
+// What the control's Defragment decides for two neighbours (LibraryInternals.h, 9).
 bool Merge(const wxRichTextPlainText* a, const wxRichTextPlainText* b)
 {
     return !a->IsEmpty() && SameLook(a, b) && a->GetProperties() == b->GetProperties();
@@ -90,7 +90,7 @@ std::vector<wxRichTextPlainText*> CutLongObjects(wxRichTextParagraph* paragraph,
             return {};
         objects.push_back(object);
         fresh.push_back(false);
-        if (LengthOf(object) <= kPaneTextObjectLength)
+        if (ObjectLength(object) <= kPaneTextObjectLength)
             continue;
 
         fresh.back() = true;
@@ -131,7 +131,7 @@ void MarkObjects(const std::vector<wxRichTextPlainText*>& objects, size_t first,
         while (start > 0 && Merge(objects[start - 1], objects[start]))
             --start;
         for (size_t i = start; i < first; ++i)
-            runLength += LengthOf(objects[i]);
+            runLength += ObjectLength(objects[i]);
         run = objects[first - 1];
         if (run->IsEmpty())
             run = nullptr;
@@ -144,16 +144,16 @@ void MarkObjects(const std::vector<wxRichTextPlainText*>& objects, size_t first,
         if (object->IsEmpty())
             continue;
         const bool sameLook = run && SameLook(run, object);
-        if (sameLook && runLength + LengthOf(object) <= kPaneTextObjectLength)
+        if (sameLook && runLength + ObjectLength(object) <= kPaneTextObjectLength)
         {
             SetMark(object, MarkOf(run));
-            runLength += LengthOf(object);
+            runLength += ObjectLength(object);
         }
         else
         {
             const int notThis = sameLook ? MarkOf(run) : -1;
             SetMark(object, ChooseMark(MarkOf(object), notThis, -1));
-            runLength = LengthOf(object);
+            runLength = ObjectLength(object);
         }
         run = object;
     }
@@ -163,9 +163,9 @@ void MarkObjects(const std::vector<wxRichTextPlainText*>& objects, size_t first,
         ++next;
     if (!run || next >= objects.size() || !Merge(run, objects[next]))
         return;
-    size_t rightLength = LengthOf(objects[next]);
+    size_t rightLength = ObjectLength(objects[next]);
     for (size_t i = next + 1; i < objects.size() && Merge(objects[i - 1], objects[i]); ++i)
-        rightLength += LengthOf(objects[i]);
+        rightLength += ObjectLength(objects[i]);
     if (runLength + rightLength <= kPaneTextObjectLength)
         return;
     const int after = next + 1 < objects.size() && SameLook(objects[next], objects[next + 1])
@@ -244,7 +244,7 @@ void KeepObjectsShort(RichTextPane& pane, long from, long to)
         long position = range.GetStart();
         for (size_t i = 0; i < objects.size(); ++i)
         {
-            const long length = static_cast<long>(LengthOf(objects[i]));
+            const long length = static_cast<long>(ObjectLength(objects[i]));
             if (fresh[i] || (position + length - 1 >= from - 1 && position <= to))
             {
                 first = std::min(first, i);
@@ -307,9 +307,9 @@ void NumberFrom(RichTextPane& pane, wxRichTextObjectList::compatibility_iterator
     box->SetOwnRange(wxRichTextRange(0, end));
 }
 
-// What an edit's invalidation wipes and a layout of one paragraph needs back: invalidating an object
-// forgets its sizes, and the control's edits invalidate the edited paragraph, the ends of its
-// neighbours and the pane as a whole.
+// What an edit's invalidation wipes and a layout of one paragraph needs back (LibraryInternals.h, 8):
+// invalidating an object forgets its sizes, and the control's edits invalidate the edited paragraph,
+// the ends of its neighbours and the pane as a whole.
 struct SizesBefore
 {
     struct Sizes
@@ -331,7 +331,7 @@ SizesBefore::Sizes SizesOf(wxRichTextObject* object)
     return {object, object->GetCachedSize(), object->GetMinSize(), object->GetMaxSize()};
 }
 
-void GiveBack(const SizesBefore::Sizes& sizes)
+void RestoreSizes(const SizesBefore::Sizes& sizes)
 {
     if (!sizes.object)
         return;
@@ -359,6 +359,111 @@ SizesBefore TakeSizes(RichTextPane& pane, long position)
     return before;
 }
 
+// The paragraphs the edit made of the one at `node` it changed (an inserted line end splits it in
+// two), and the node of the last of them; false where they are not all the panes' own.
+bool ParagraphsOfEdit(wxRichTextObjectList::compatibility_iterator node, int made,
+                      std::vector<PaneParagraph*>& paragraphs, wxRichTextObjectList::compatibility_iterator& last)
+{
+    last = node;
+    for (auto at = node; at && static_cast<int>(paragraphs.size()) < made; at = at->GetNext())
+    {
+        auto* paragraph = dynamic_cast<PaneParagraph*>(at->GetData());
+        if (!paragraph)
+            return false;
+        paragraphs.push_back(paragraph);
+        last = at;
+    }
+    return static_cast<int>(paragraphs.size()) == made;
+}
+
+// What wxRichTextCtrl::LayoutContent and wxRichTextParagraphLayoutBox::Layout (wxWidgets 3.2) hand a
+// paragraph whose layout an edit invalidated (LibraryInternals.h, 8): the device, the space and the
+// box's look, and the box's margins.
+struct LayoutPlace
+{
+    explicit LayoutPlace(RichTextPane& pane)
+        : availableSpace(pane.GetUnscaledSize(pane.GetClientSize())), dc(&pane), context(&pane.GetBuffer()),
+          attr(pane.GetBuffer().GetAttributes())
+    {
+        wxRichTextBuffer& buffer = pane.GetBuffer();
+        if (availableSpace.width == 0)
+            availableSpace.width = 10;
+        if (availableSpace.height == 0)
+            availableSpace.height = 10;
+        pane.PrepareDC(dc);
+        dc.SetFont(pane.GetFont());
+        dc.SetUserScale(pane.GetScale(), pane.GetScale());
+        buffer.AdjustAttributes(attr, context);
+        space = buffer.GetAvailableContentArea(dc, context, availableSpace);
+        attr.GetTextBoxAttr().GetWidth().SetValue(availableSpace.GetWidth(), wxTEXT_ATTR_UNITS_PIXELS);
+        int topMargin = 0, bottomMargin = 0;
+        wxRichTextObject::GetTotalMargin(dc, &buffer, attr, leftMargin, rightMargin, topMargin, bottomMargin);
+    }
+
+    wxRect availableSpace;
+    wxClientDC dc;
+    wxRichTextDrawingContext context;
+    wxRichTextAttr attr;
+    wxRect space;  // its top where the next paragraph goes
+    int leftMargin = 0, rightMargin = 0;
+};
+
+// Lays the edited paragraphs out one below the other from the place's top, which follows them down;
+// gives the widest of them.
+int LayOutParagraphs(RichTextPane& pane, const std::vector<PaneParagraph*>& paragraphs, const wxRichTextRange& edited,
+                     LayoutPlace& place)
+{
+    // Lines are wrapped anew down to a screen below the pane's bottom, which an edit above can pull
+    // into view; the rest waits for a pause in the typing.
+    const int eagerBottom =
+        pane.GetUnscaledPoint(pane.GetFirstVisiblePoint()).y + 2 * pane.GetUnscaledSize(pane.GetClientSize()).y;
+    int newWidth = 0;
+    for (PaneParagraph* paragraph : paragraphs)
+    {
+        // The edit's text joins its neighbours, as the control's layout would have it first.
+        paragraph->Defragment(place.context, wxRichTextRange(edited.GetStart() - 1, edited.GetEnd() + 1));
+        long end = 0;
+        paragraph->CalculateRange(paragraph->GetRange().GetStart(), end);
+        paragraph->LayOutNoFurtherThan(eagerBottom);
+        paragraph->LayoutToBestSize(place.dc, place.context, &pane.GetBuffer(), place.attr, paragraph->GetAttributes(),
+                                    place.space, place.availableSpace, wxRICHTEXT_VARIABLE_HEIGHT);
+        if (paragraph->StaleLinesStart() >= 0)
+            pane.StaleLinesLeft();
+        place.space.y = paragraph->GetPosition().y + paragraph->GetCachedSize().y;
+        newWidth = std::max(newWidth, paragraph->GetCachedSize().x);
+    }
+    return newWidth;
+}
+
+// What the control's layout leaves after laying the edited paragraphs out: the later paragraphs and
+// the box moved by `shift`, nothing left to lay out (the edit invalidated these paragraphs and, at
+// their edges, their neighbours' ends, and nothing else), and the scroll bars set up.
+void EndLayOutOfEdit(RichTextPane& pane, const std::vector<PaneParagraph*>& paragraphs,
+                     wxRichTextObjectList::compatibility_iterator first,
+                     wxRichTextObjectList::compatibility_iterator last, int shift)
+{
+    wxRichTextBuffer& buffer = pane.GetBuffer();
+    if (shift != 0)
+    {
+        pane.MoveParagraphsAfter(last, shift);
+        buffer.SetCachedSize(buffer.GetCachedSize() + wxSize(0, shift));
+        buffer.SetMaxSize(buffer.GetMaxSize() + wxSize(0, shift));
+        buffer.SetMinSize(buffer.GetMinSize() + wxSize(0, shift));
+    }
+    for (PaneParagraph* paragraph : paragraphs)
+        paragraph->Invalidate(wxRICHTEXT_NONE);
+    if (auto previous = first->GetPrevious())
+        previous->GetData()->Invalidate(wxRICHTEXT_NONE);
+    if (auto next = last->GetNext())
+        next->GetData()->Invalidate(wxRICHTEXT_NONE);
+    // The control's layout of a pane ends by clearing the range it found to lay out; nothing else
+    // clears it (invalidating "nothing" widens it instead).
+    LibraryInternals::MarkLaidOut(buffer);
+    // As the control's own layout does: wxMSW also keeps the view within the text there.
+    if (!pane.IsFrozen())
+        pane.SetupScrollbars();
+}
+
 // Lays out only the paragraph at `node`, which an edit inside it changed (and the `made` - 1 after it
 // that a line end split from it), with what the control's own layout of the whole pane would give it,
 // and moves the paragraphs after them by what their bottom moved. The control's layout walks all of
@@ -375,68 +480,24 @@ bool LayOutEditedParagraph(RichTextPane& pane, const SizesBefore& before, const 
     wxRichTextBuffer& buffer = pane.GetBuffer();
     if (pane.GetFocusObject() != &buffer || buffer.GetFloatingObjectCount() > 0 || buffer.GetInvalidRange() != edited)
         return false;
-    // The paragraphs the edit made of the one it changed: an inserted line end splits it in two.
     std::vector<PaneParagraph*> paragraphs;
-    auto last = node;
-    for (auto at = node; at && static_cast<int>(paragraphs.size()) < made; at = at->GetNext())
-    {
-        auto* paragraph = dynamic_cast<PaneParagraph*>(at->GetData());
-        if (!paragraph)
-            return false;
-        paragraphs.push_back(paragraph);
-        last = at;
-    }
-    if (static_cast<int>(paragraphs.size()) != made)
+    wxRichTextObjectList::compatibility_iterator last;
+    if (!ParagraphsOfEdit(node, made, paragraphs, last))
         return false;
 
-    // What wxRichTextCtrl::LayoutContent and wxRichTextParagraphLayoutBox::Layout (wxWidgets 3.2) hand
-    // a paragraph whose layout an edit invalidated.
-    wxRect availableSpace(pane.GetUnscaledSize(pane.GetClientSize()));
-    if (availableSpace.width == 0)
-        availableSpace.width = 10;
-    if (availableSpace.height == 0)
-        availableSpace.height = 10;
-    wxClientDC dc(&pane);
-    pane.PrepareDC(dc);
-    dc.SetFont(pane.GetFont());
-    dc.SetUserScale(pane.GetScale(), pane.GetScale());
-    wxRichTextDrawingContext context(&buffer);
-    wxRichTextAttr attr(buffer.GetAttributes());
-    buffer.AdjustAttributes(attr, context);
-    wxRect space = buffer.GetAvailableContentArea(dc, context, availableSpace);
-    attr.GetTextBoxAttr().GetWidth().SetValue(availableSpace.GetWidth(), wxTEXT_ATTR_UNITS_PIXELS);
-    int leftMargin = 0, rightMargin = 0, topMargin = 0, bottomMargin = 0;
-    wxRichTextObject::GetTotalMargin(dc, &buffer, attr, leftMargin, rightMargin, topMargin, bottomMargin);
+    LayoutPlace place(pane);
     // The neighbours' text did not change: only their sizes were forgotten, and this paragraph's place
     // is taken from the one before it.
-    GiveBack(before.previous);
-    GiveBack(before.next);
-    GiveBack(before.box);
+    RestoreSizes(before.previous);
+    RestoreSizes(before.next);
+    RestoreSizes(before.box);
     if (auto previous = node->GetPrevious())
-        space.y = previous->GetData()->GetPosition().y + previous->GetData()->GetCachedSize().y;
+        place.space.y = previous->GetData()->GetPosition().y + previous->GetData()->GetCachedSize().y;
 
     const wxSize oldSize = before.paragraph.size;
     const int oldBottom = before.bottom >= 0 ? before.bottom : paragraphs.front()->GetPosition().y + oldSize.y;
-    const int contentWidth = before.box.size.x - leftMargin - rightMargin;
-    // Lines are wrapped anew down to a screen below the pane's bottom, which an edit above can pull
-    // into view; the rest waits for a pause in the typing.
-    const int eagerBottom =
-        pane.GetUnscaledPoint(pane.GetFirstVisiblePoint()).y + 2 * pane.GetUnscaledSize(pane.GetClientSize()).y;
-    int newWidth = 0;
-    for (PaneParagraph* paragraph : paragraphs)
-    {
-        // The edit's text joins its neighbours, as the control's layout would have it first.
-        paragraph->Defragment(context, wxRichTextRange(edited.GetStart() - 1, edited.GetEnd() + 1));
-        long end = 0;
-        paragraph->CalculateRange(paragraph->GetRange().GetStart(), end);
-        paragraph->LayOutNoFurtherThan(eagerBottom);
-        paragraph->LayoutToBestSize(dc, context, &buffer, attr, paragraph->GetAttributes(), space, availableSpace,
-                                    wxRICHTEXT_VARIABLE_HEIGHT);
-        if (paragraph->StaleLinesStart() >= 0)
-            pane.StaleLinesLeft();
-        space.y = paragraph->GetPosition().y + paragraph->GetCachedSize().y;
-        newWidth = std::max(newWidth, paragraph->GetCachedSize().x);
-    }
+    const int contentWidth = before.box.size.x - place.leftMargin - place.rightMargin;
+    const int newWidth = LayOutParagraphs(pane, paragraphs, edited, place);
     // The pane is as wide as its widest paragraph: one that grows past it, or was it and shrinks, makes
     // the pane lay itself out.
     if (newWidth > contentWidth || (oldSize.x >= contentWidth && newWidth < oldSize.x))
@@ -445,28 +506,9 @@ bool LayOutEditedParagraph(RichTextPane& pane, const SizesBefore& before, const 
         return false;
     }
 
-    const int shift = space.y - oldBottom;
-    changedBottom = shift == 0 ? space.y : INT_MAX;
-    if (shift != 0)
-    {
-        pane.MoveParagraphsAfter(last, shift);
-        buffer.SetCachedSize(buffer.GetCachedSize() + wxSize(0, shift));
-        buffer.SetMaxSize(buffer.GetMaxSize() + wxSize(0, shift));
-        buffer.SetMinSize(buffer.GetMinSize() + wxSize(0, shift));
-    }
-    // The edit invalidated these paragraphs and, at their edges, their neighbours' ends; nothing else.
-    for (PaneParagraph* paragraph : paragraphs)
-        paragraph->Invalidate(wxRICHTEXT_NONE);
-    if (auto previous = node->GetPrevious())
-        previous->GetData()->Invalidate(wxRICHTEXT_NONE);
-    if (auto next = last->GetNext())
-        next->GetData()->Invalidate(wxRICHTEXT_NONE);
-    // The control's layout of a pane ends by clearing the range it found to lay out; nothing else
-    // clears it (invalidating "nothing" widens it instead).
-    LibraryInternals::MarkLaidOut(buffer);
-    // As the control's own layout does: wxMSW also keeps the view within the text there.
-    if (!pane.IsFrozen())
-        pane.SetupScrollbars();
+    const int shift = place.space.y - oldBottom;
+    changedBottom = shift == 0 ? place.space.y : INT_MAX;
+    EndLayOutOfEdit(pane, paragraphs, node, last, shift);
     return true;
 }
 
@@ -519,7 +561,7 @@ void ShowEdit(RichTextPane& pane, long from, long caret, const SizesBefore& befo
 // the control would make the text an object of its own, number every position of the pane anew,
 // invalidate every paragraph on the way and join the object to the one before it at the next layout.
 // Here it goes straight into that object, and only the positions from its paragraph on are
-// numbered. False, with nothing done, anywhere else.
+// numbered (LibraryInternals.h, 9). False, with nothing done, anywhere else.
 bool InsertIntoObject(RichTextPane& pane, const SizesBefore& before, long start, const wxString& text)
 {
     if (!before.node || !dynamic_cast<PaneParagraph*>(before.node->GetData()))
@@ -596,6 +638,26 @@ void WriteLineEnd(RichTextPane& pane)
     ShowEdit(pane, start, start, before, wxRichTextRange(std::max(0L, start - 1), start), 2);
     pane.EndSuppressUndo();
 }
+
+// Where a batch of `batch` characters from `at` ends: see WriteToPane.
+size_t BatchEnd(const wxString& text, size_t at, size_t batch)
+{
+    if (at + batch >= text.length())
+        return text.length();
+    // The last line end of the batch's second half; a search back to the text's start would read all
+    // of a text without line ends for each batch.
+    size_t end = at + batch;
+    while (end > at + batch / 2 && text[end] != wxS('\n'))
+        --end;
+    if (text[end] != wxS('\n'))
+        end = at + batch;
+    auto splits = [&](size_t i) {
+        return !(text[i - 1] == wxS('\r') || text[i - 1] == wxS('\n') || IsLowSurrogate(text[i]));
+    };
+    while (end > at && !splits(end))
+        --end;
+    return end == at ? text.length() : end;
+}
 }
 
 bool WriteToPane(wxRichTextCtrl* control, const wxString& text, const std::function<bool(size_t written)>& carryOn)
@@ -640,32 +702,14 @@ bool WriteToPane(wxRichTextCtrl* control, const wxString& text, const std::funct
     size_t at = 0;
     try
     {
-    while (at < text.length())
-    {
-        const size_t batch = std::max(kWriteBatchLength, (paneLength + text.length()) / 16);
-        size_t end = text.length();
-        if (at + batch < text.length())
+        while (at < text.length())
         {
-            // The last line end of the batch's second half; a search back to the text's start would
-            // read all of a text without line ends for each batch.
-            end = at + batch;
-            while (end > at + batch / 2 && text[end] != wxS('\n'))
-                --end;
-            if (text[end] != wxS('\n'))
-                end = at + batch;
-            auto splits = [&](size_t i) {
-                return !(text[i - 1] == wxS('\r') || text[i - 1] == wxS('\n') || IsLowSurrogate(text[i]));
-            };
-            while (end > at && !splits(end))
-                --end;
-            if (end == at)
-                end = text.length();
+            const size_t end = BatchEnd(text, at, std::max(kWriteBatchLength, (paneLength + text.length()) / 16));
+            pane.WriteText(text.substr(at, end - at));
+            at = end;
+            if (carryOn && at < text.length() && !carryOn(at))
+                break;
         }
-        pane.WriteText(text.substr(at, end - at));
-        at = end;
-        if (carryOn && at < text.length() && !carryOn(at))
-            break;
-    }
     }
     catch (...)
     {
@@ -704,6 +748,27 @@ LineEndTaken TakingLineEnd(wxRichTextObjectList::compatibility_iterator node, lo
         return LineEndTaken::JoinsNext;
     return node->GetPrevious() ? LineEndTaken::RemovesEmpty : LineEndTaken::Other;
 }
+
+// What removing positions from to to-1 of the paragraph `before` holds does to its line end. Where
+// the removal changes more than that paragraph's text and takes back no line end, `before` lets go
+// of the paragraph.
+LineEndTaken LineEndTakenByRemoval(SizesBefore& before, long from, long to)
+{
+    LineEndTaken taken = LineEndTaken::Other;
+    if (!before.node)
+        return taken;
+    // A paragraph left without text keeps an empty object of its look, which only the control's own
+    // removal makes.
+    const wxRichTextRange paragraph = before.node->GetData()->GetRange();
+    if (to - 1 >= paragraph.GetEnd() || (from == paragraph.GetStart() && to == paragraph.GetEnd()))
+    {
+        if (to == from + 1)
+            taken = TakingLineEnd(before.node, from);
+        if (taken == LineEndTaken::Other)
+            before.node = wxRichTextObjectList::compatibility_iterator();
+    }
+    return taken;
+}
 }
 
 void RemoveFromPane(wxRichTextCtrl* control, long from, long to)
@@ -716,8 +781,9 @@ void RemoveFromPane(wxRichTextCtrl* control, long from, long to)
     if (!small)
         pane.Freeze();
     pane.SelectNone();
-    // What wxRichTextCtrl::Remove does, but without its undo record: that is a copy of the whole
-    // paragraph the range lies in, which for a long text cost more than the rest of a Backspace.
+    // What wxRichTextCtrl::Remove does (LibraryInternals.h, 9), but without its undo record: that is a
+    // copy of the whole paragraph the range lies in, which for a long text cost more than the rest of
+    // a Backspace.
     wxRichTextParagraphLayoutBox* box = pane.GetFocusObject();
     // A short removal inside one paragraph, its line end kept, changes only that paragraph: it is
     // made there, and the positions after it are numbered anew, rather than walking every paragraph.
@@ -727,20 +793,7 @@ void RemoveFromPane(wxRichTextCtrl* control, long from, long to)
     // edit (the joined one, or the one before the empty one) is laid out and the later ones moved.
     // The control's own layout after it walks every paragraph of the pane (75 ms near the start of a
     // megabyte).
-    LineEndTaken taken = LineEndTaken::Other;
-    if (before.node)
-    {
-        // A paragraph left without text keeps an empty object of its look, which only the control's
-        // own removal makes.
-        const wxRichTextRange paragraph = before.node->GetData()->GetRange();
-        if (to - 1 >= paragraph.GetEnd() || (from == paragraph.GetStart() && to == paragraph.GetEnd()))
-        {
-            if (to == from + 1)
-                taken = TakingLineEnd(before.node, from);
-            if (taken == LineEndTaken::Other)
-                before.node = wxRichTextObjectList::compatibility_iterator();
-        }
-    }
+    const LineEndTaken taken = LineEndTakenByRemoval(before, from, to);
     const wxRichTextRange edited(std::max(0L, from - 1), from);
     if (taken == LineEndTaken::RemovesEmpty)
         before = TakeSizes(pane, from - 1);

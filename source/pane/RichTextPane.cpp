@@ -132,25 +132,9 @@ void RichTextPane::ShowInsertionPointIfHidden()
     if (m_placedCaret.shown && m_placedCaret.position == position && m_placedCaret.last == GetLastPosition() &&
         m_placedCaret.viewY == viewY)
         return;
-    auto node = ParagraphNodeAt(position);
-    if (!node)
-        return;
-    // Lines left for the pause stand for everything below them: where the position is among them,
-    // they are laid out before it is found.
-    if (const auto* paragraph = dynamic_cast<const PaneParagraph*>(node->GetData()))
-    {
-        const long stale = paragraph->StaleLinesStart();
-        if (stale >= 0 && position + 1 >= stale)
-        {
-            LayOutStaleLines();
-            node = ParagraphNodeAt(position);
-            if (!node)
-                return;
-        }
-    }
     wxPoint point;
     int height = 0;
-    if (!CaretPlace(node, position, point, height))
+    if (!CaretPlace(position, true, point, height))
         return;
     const wxRect caret = GetScaledRect(wxRect(point, wxSize(1, height)));
     const int viewTop = viewY * unitY;
@@ -168,9 +152,22 @@ void RichTextPane::ShowInsertionPointIfHidden()
     PositionCaret();
 }
 
-bool RichTextPane::CaretPlace(wxRichTextObjectList::compatibility_iterator node, long position, wxPoint& point,
-                              int& height)
+bool RichTextPane::CaretPlace(long position, bool layOutStaleLines, wxPoint& point, int& height)
 {
+    auto node = ParagraphNodeAt(position);
+    if (!node)
+        return false;
+    // Lines left for the pause stand for everything below them: where the position is among them,
+    // they are laid out before it is found.
+    const auto* paragraph = layOutStaleLines ? dynamic_cast<const PaneParagraph*>(node->GetData()) : nullptr;
+    const long stale = paragraph ? paragraph->StaleLinesStart() : -1;
+    if (stale >= 0 && position + 1 >= stale)
+    {
+        LayOutStaleLines();
+        node = ParagraphNodeAt(position);
+        if (!node)
+            return false;
+    }
     wxClientDC dc(this);
     PrepareDC(dc);
     dc.SetUserScale(GetScale(), GetScale());
@@ -257,6 +254,7 @@ void RichTextPane::OnIdle(wxIdleEvent& event)
     if (m_held)
         return;
     event.Skip();
+    // The control's own delayed layout, without its scroll back (LibraryInternals.h, 10).
     if (GetFullLayoutRequired() && GetViewStart().y != m_viewAtResize &&
         wxGetLocalTimeMillis() > GetFullLayoutTime() + wxRICHTEXT_DEFAULT_LAYOUT_INTERVAL)
     {
@@ -372,13 +370,7 @@ void RichTextPane::OnMouseWheel(wxMouseEvent& event)
 
 wxSize RichTextPane::GetDPI() const
 {
-    const wxLongLong now = wxGetLocalTimeMillis();
-    if (m_dpi == wxSize() || now - m_dpiAskedAt > 1000 || now < m_dpiAskedAt)
-    {
-        m_dpi = wxRichTextCtrl::GetDPI();
-        m_dpiAskedAt = now;
-    }
-    return m_dpi;
+    return m_dpi.Get([this] { return wxRichTextCtrl::GetDPI(); });
 }
 
 void RichTextPane::Clear()
@@ -412,7 +404,7 @@ wxRichTextObjectList::compatibility_iterator RichTextPane::FirstParagraphReachin
         IndexParagraphs();
     if (m_paragraphs.empty() || m_paragraphs.front() != children.GetFirst() || m_paragraphs.back() != children.GetLast())
         return children.GetFirst();
-    // The control passes over a paragraph whose bottom is above the area.
+    // The control passes over a paragraph whose bottom is above the area (LibraryInternals.h, 1).
     auto it = std::partition_point(m_paragraphs.begin(), m_paragraphs.end(),
                                    [top](wxRichTextObjectList::compatibility_iterator node) {
                                        const wxRichTextObject* paragraph = node->GetData();
@@ -583,17 +575,18 @@ void RichTextPane::MoveParagraphsAfter(wxRichTextObjectList::compatibility_itera
     const size_t at = m_paragraphs.size() == GetBuffer().GetChildren().GetCount() && GetFocusObject() == &GetBuffer()
                           ? ListedAt(node)
                           : m_paragraphs.size();
+    auto moveDown = [dy](wxRichTextObject* paragraph) { paragraph->Move(paragraph->GetPosition() + wxPoint(0, dy)); };
+    // Paragraphs the list does not say are walked to from the node.
     if (at == m_paragraphs.size())
     {
         for (auto next = node->GetNext(); next; next = next->GetNext())
-            next->GetData()->Move(next->GetData()->GetPosition() + wxPoint(0, dy));
+            moveDown(next->GetData());
         return;
     }
     for (size_t i = at + 1; i < m_paragraphs.size(); ++i)
     {
         FetchAhead(m_paragraphs, i);
-        wxRichTextObject* following = m_paragraphs[i]->GetData();
-        following->Move(following->GetPosition() + wxPoint(0, dy));
+        moveDown(m_paragraphs[i]->GetData());
     }
 }
 
@@ -653,17 +646,14 @@ void RichTextPane::PositionCaret(wxRichTextParagraphLayoutBox* container)
         return;
     }
 
-    // What wxRichTextCtrl::PositionCaret and GetCaretPositionForIndex do (wxWidgets 3.2), with the
-    // paragraph found by halving: paragraphs' ranges do not overlap, so the one that holds the
+    // What wxRichTextCtrl::PositionCaret and GetCaretPositionForIndex do (LibraryInternals.h, 5), with
+    // the paragraph found by halving: paragraphs' ranges do not overlap, so the one that holds the
     // position is the only one whose FindPosition answers, and a position no paragraph holds has no
     // place.
     const long position = GetCaretPosition();
-    auto node = ParagraphNodeAt(position);
-    if (!node)
-        return;
     wxPoint point;
     int height = 0;
-    if (!CaretPlace(node, position, point, height))
+    if (!CaretPlace(position, false, point, height))
         return;
     wxRect caretRect(point, wxSize(wxRICHTEXT_DEFAULT_CARET_WIDTH, height));
 #if !wxRICHTEXT_USE_OWN_CARET
