@@ -44,10 +44,8 @@ public:
     // a wheel notch's 11–14.
     void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
 
-    // While a long command writes into the panes, its progress dialog lets events through: the
-    // control's idle work (laying out, placing the caret) and its layout on a new size would then work
-    // on text half written. Held, the pane leaves its idle work, and a frozen one its new size until
-    // it is released.
+    // Held while a long command writes into the pane (HoldPaneIdleWork in Pane.h says why), the pane
+    // leaves its idle work, and a frozen one its new size until it is released.
     void HoldIdleWork(bool hold);
     // A resize lays a long text out only where it shows, and the rest at an idle time some 50 ms later,
     // when the control scrolls back to the place the resize found. A wheel notch or a scroll in
