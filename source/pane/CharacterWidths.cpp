@@ -1,6 +1,8 @@
 // Remembered widths of characters and pairs of characters per font, and text extents summed from them.
 #include "CharacterWidths.h"
 
+#include "LibraryInternals.h"
+
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -93,6 +95,7 @@ FontWidths& WidthsOf(wxDC& dc, const wxFont& font)
         }
     }
 
+    // The height and descent wxRichTextPlainText::GetRangeSize gives (LibraryInternals.h, 11).
     auto widths = std::make_unique<FontWidths>();
     widths->font = font;
     widths->scaleX = scaleX;

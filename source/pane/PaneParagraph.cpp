@@ -2,16 +2,18 @@
 #include "PaneParagraph.h"
 
 #include "CharacterWidths.h"
+#include "LibraryInternals.h"
+#include "ScreenResolution.h"
 
 #include <algorithm>
 
 #include <wx/dc.h>
-#include <wx/time.h>
 
 namespace
 {
-// What a font measures on a device. Each is a Pango layout of its own, and every paragraph asks at
-// least one: with tens of thousands of paragraphs that was a tenth of a load.
+// What a font measures on a device, as the library's layout asks it (LibraryInternals.h, 11). Each is
+// a Pango layout of its own, and every paragraph asks at least one: with tens of thousands of
+// paragraphs that was a tenth of a load.
 struct FontMetrics
 {
     int charHeight = 0;
@@ -40,9 +42,10 @@ const FontMetrics& MetricsOf(wxDC& dc, const wxFont& font)
     return metrics;
 }
 
-// The buffer's font for a look, as its font table gives it. The table makes a text key of the look
-// with wxString::Format on every question, asked once or twice per paragraph: a tenth of a load's
-// layout. Its answer depends only on the look and the buffer's font scale, so the last one is kept.
+// The buffer's font for a look, as its font table gives it (LibraryInternals.h, 11). The table makes a
+// text key of the look with wxString::Format on every question, asked once or twice per paragraph: a
+// tenth of a load's layout. Its answer depends only on the look and the buffer's font scale, so the
+// last one is kept.
 wxFont FontFor(wxRichTextBuffer* buffer, const wxRichTextAttr& attr)
 {
     struct Key
@@ -115,7 +118,8 @@ PaneParagraph::~PaneParagraph()
         delete line;
 }
 
-// The line at `index` for a layout to fill in, as AllocateLine gives it, a spare one before a new one.
+// The line at `index` for a layout to fill in, as AllocateLine gives it, a spare one before a new one
+// (LibraryInternals.h, 4).
 wxRichTextLine* PaneParagraph::LineAt(int index)
 {
     if (static_cast<size_t>(index) >= m_cachedLines.size() && !m_spareLines.empty())
@@ -229,11 +233,10 @@ bool PaneParagraph::Draw(wxDC& dc, wxRichTextDrawingContext& context, const wxRi
     if (!attr.GetTextBoxAttr().IsDefault() || attr.HasBackgroundColour())
         DrawBoxAttributes(dc, GetBuffer(), attr, GetRect(), 0);
 
-    // The library draws as this does, but walks every line, and for each line every object from the
-    // paragraph's first, measuring each again: with thousands of objects a repaint for the caret's
-    // blink took tens of milliseconds. Here the lines and objects in the area to draw are found by
-    // halving, objects before it are passed by their remembered widths where they lie whole on the
-    // line, and objects beyond it are not looked at.
+    // The library draws as this does (LibraryInternals.h, 7), but walks every line, and for each line
+    // every object from the paragraph's first, measuring each again: with thousands of objects a
+    // repaint for the caret's blink took tens of milliseconds. Here the lines in the area to draw are
+    // found by halving, and on each line the objects too (DrawLine).
     const int top = rect.y - GetPosition().y;
     const int bottom = rect.y + rect.height - GetPosition().y;
     auto first = std::lower_bound(m_cachedLines.begin(), m_cachedLines.end(), top, [](const wxRichTextLine* line, int y) {
@@ -242,98 +245,114 @@ bool PaneParagraph::Draw(wxDC& dc, wxRichTextDrawingContext& context, const wxRi
     auto last = std::upper_bound(first, m_cachedLines.end(), bottom,
                                  [](int y, const wxRichTextLine* line) { return y < line->GetPosition().y; });
 
-    // Glyphs may reach a little past their objects' advance widths.
-    const int slack = 32;
     const long shift = GetRange().GetStart() - m_piecesStart;
-    // The layout measures a tab from where it stands in the unbroken paragraph, the drawing from where
-    // it stands on its line, up to the next tab stop: a line that holds one may be drawn wider than
-    // it was laid out, on every platform.
-    auto holdsTab = [&](const wxRichTextRange& lineRange) {
-        for (size_t i = PieceAt(lineRange.GetStart() - shift, 0);
-             i < m_pieces.size() && m_pieces[i].start + shift <= lineRange.GetEnd(); ++i)
-        {
-            if (m_pieces[i].measure->hasTab)
-                return true;
-        }
-        return false;
-    };
-    // The width of an object's part on a line, which the library's drawing has the device measure as
-    // a text of its own: summed from the font's character widths where they hold, as the layout's are.
     std::vector<int> partExtents;
-    auto partWidth = [&](const Piece& piece, const wxRichTextRange& part, const wxPoint& at) {
-        if (piece.measure->effects == 0)
-        {
-            const long from = part.GetStart() - piece.object->GetRange().GetStart();
-            int height = 0, partDescent = 0;
-            if (CharacterWidths::Extents(dc, piece.measure->font, piece.object->GetText().Mid(from, part.GetLength()),
-                                         partExtents, height, partDescent) &&
-                !partExtents.empty())
-                return partExtents.back();
-        }
-        wxSize size;
-        int partDescent = 0;
-        piece.object->GetRangeSize(part, size, partDescent, dc, context, wxRICHTEXT_UNFORMATTED, at);
-        return size.x;
-    };
     for (auto it = first; it != last; ++it)
     {
-        const wxRichTextLine* line = *it;
         // Lines are laid out before they are scrolled into view; a lump is never drawn.
-        if (line == Lump())
-            continue;
-        const wxRichTextRange lineRange = line->GetAbsoluteRange();
-        if (lineRange.IsOutside(range))
-            continue;
-        wxPoint objectPosition = line->GetPosition() + GetPosition();
-        if (objectPosition.x + line->GetSize().x + slack < rect.x && !holdsTab(lineRange))
-            continue;
-        for (size_t i = PieceAt(lineRange.GetStart() - shift, 0); i < m_pieces.size(); ++i)
-        {
-            const Piece& piece = m_pieces[i];
-            wxRichTextObject* object = piece.object;
-            const wxRichTextRange objectWhole = object->GetRange();
-            if (objectWhole.GetStart() > lineRange.GetEnd() || objectPosition.x > rect.GetRight() + slack)
-                break;
-            if (objectWhole.GetLength() <= 0 || objectWhole.IsOutside(lineRange))
-                continue;
-            wxRichTextRange objectRange(objectWhole);
-            objectRange.LimitTo(lineRange);
-            const bool lastOnLine = objectRange.GetEnd() == lineRange.GetEnd();
-
-            wxSize objectSize;
-            if (objectRange == objectWhole && !piece.measure->hasTab)
-            {
-                objectSize = piece.measure->size;
-            }
-            else if (lastOnLine && !piece.measure->hasTab)
-            {
-                // Nothing on the line follows, so the width is wanted only when the object is drawn.
-                const int estimate = ExtentAt(objectRange.GetEnd() - shift) -
-                                     (objectRange.GetStart() > GetRange().GetStart() ? ExtentAt(objectRange.GetStart() - 1 - shift) : 0);
-                if (objectPosition.x + estimate + slack < rect.x)
-                    break;
-                objectSize.x = partWidth(piece, objectRange, objectPosition);
-            }
-            else if (!piece.measure->hasTab)
-            {
-                objectSize.x = partWidth(piece, objectRange, objectPosition);
-            }
-            else
-            {
-                int objectDescent = 0;
-                object->GetRangeSize(objectRange, objectSize, objectDescent, dc, context, wxRICHTEXT_UNFORMATTED,
-                                     objectPosition);
-            }
-            if (objectPosition.x + objectSize.x + slack >= rect.x)
-            {
-                // The object's width, the whole line's height.
-                const wxRect objectRect(objectPosition, wxSize(objectSize.x, line->GetSize().y));
-                object->Draw(dc, context, objectRange, selection, objectRect, line->GetDescent(), style);
-            }
-            objectPosition.x += objectSize.x;
-        }
+        if (*it != Lump())
+            DrawLine(dc, context, **it, shift, range, selection, rect, style, partExtents);
     }
     return true;
+}
+
+namespace
+{
+// Glyphs may reach a little past their objects' advance widths.
+constexpr int kGlyphSlack = 32;
+}
+
+// The layout measures a tab from where it stands in the unbroken paragraph, the drawing from where it
+// stands on its line, up to the next tab stop: a line that holds one may be drawn wider than it was
+// laid out, on every platform.
+bool PaneParagraph::LineHoldsTab(const wxRichTextRange& lineRange, long shift) const
+{
+    for (size_t i = PieceAt(lineRange.GetStart() - shift, 0);
+         i < m_pieces.size() && m_pieces[i].start + shift <= lineRange.GetEnd(); ++i)
+    {
+        if (m_pieces[i].measure->hasTab)
+            return true;
+    }
+    return false;
+}
+
+// The width of an object's part on a line, which the library's drawing has the device measure as a
+// text of its own: summed from the font's character widths where they hold, as the layout's are.
+int PaneParagraph::PartWidth(wxDC& dc, wxRichTextDrawingContext& context, const Piece& piece,
+                             const wxRichTextRange& part, const wxPoint& at, std::vector<int>& extents) const
+{
+    if (piece.measure->effects == 0)
+    {
+        const long from = part.GetStart() - piece.object->GetRange().GetStart();
+        int height = 0, partDescent = 0;
+        if (CharacterWidths::Extents(dc, piece.measure->font, piece.object->GetText().Mid(from, part.GetLength()),
+                                     extents, height, partDescent) &&
+            !extents.empty())
+            return extents.back();
+    }
+    wxSize size;
+    int partDescent = 0;
+    piece.object->GetRangeSize(part, size, partDescent, dc, context, wxRICHTEXT_UNFORMATTED, at);
+    return size.x;
+}
+
+// Draws the objects of one line that reach into `rect`: objects before it are passed by their
+// remembered widths where they lie whole on the line, and objects beyond it are not looked at.
+void PaneParagraph::DrawLine(wxDC& dc, wxRichTextDrawingContext& context, const wxRichTextLine& line, long shift,
+                             const wxRichTextRange& range, const wxRichTextSelection& selection, const wxRect& rect,
+                             int style, std::vector<int>& partExtents)
+{
+    const wxRichTextRange lineRange = line.GetAbsoluteRange();
+    if (lineRange.IsOutside(range))
+        return;
+    wxPoint objectPosition = line.GetPosition() + GetPosition();
+    if (objectPosition.x + line.GetSize().x + kGlyphSlack < rect.x && !LineHoldsTab(lineRange, shift))
+        return;
+    for (size_t i = PieceAt(lineRange.GetStart() - shift, 0); i < m_pieces.size(); ++i)
+    {
+        const Piece& piece = m_pieces[i];
+        wxRichTextObject* object = piece.object;
+        const wxRichTextRange objectWhole = object->GetRange();
+        if (objectWhole.GetStart() > lineRange.GetEnd() || objectPosition.x > rect.GetRight() + kGlyphSlack)
+            break;
+        if (objectWhole.GetLength() <= 0 || objectWhole.IsOutside(lineRange))
+            continue;
+        wxRichTextRange objectRange(objectWhole);
+        objectRange.LimitTo(lineRange);
+        const bool lastOnLine = objectRange.GetEnd() == lineRange.GetEnd();
+
+        wxSize objectSize;
+        if (objectRange == objectWhole && !piece.measure->hasTab)
+        {
+            objectSize = piece.measure->size;
+        }
+        else if (lastOnLine && !piece.measure->hasTab)
+        {
+            // Nothing on the line follows, so the width is wanted only when the object is drawn.
+            const int estimate = ExtentAt(objectRange.GetEnd() - shift) -
+                                 (objectRange.GetStart() > GetRange().GetStart() ? ExtentAt(objectRange.GetStart() - 1 - shift) : 0);
+            if (objectPosition.x + estimate + kGlyphSlack < rect.x)
+                break;
+            objectSize.x = PartWidth(dc, context, piece, objectRange, objectPosition, partExtents);
+        }
+        else if (!piece.measure->hasTab)
+        {
+            objectSize.x = PartWidth(dc, context, piece, objectRange, objectPosition, partExtents);
+        }
+        else
+        {
+            int objectDescent = 0;
+            object->GetRangeSize(objectRange, objectSize, objectDescent, dc, context, wxRICHTEXT_UNFORMATTED,
+                                 objectPosition);
+        }
+        if (objectPosition.x + objectSize.x + kGlyphSlack >= rect.x)
+        {
+            // The object's width, the whole line's height.
+            const wxRect objectRect(objectPosition, wxSize(objectSize.x, line.GetSize().y));
+            object->Draw(dc, context, objectRange, selection, objectRect, line.GetDescent(), style);
+        }
+        objectPosition.x += objectSize.x;
+    }
 }
 
 bool PaneParagraph::GetRangeSize(const wxRichTextRange& range, wxSize& size, int& descent, wxDC& dc,
@@ -342,7 +361,8 @@ bool PaneParagraph::GetRangeSize(const wxRichTextRange& range, wxSize& size, int
 {
     // The library sums the objects in the range, walking every object of the paragraph to find
     // them; placing the caret asks this on every repaint. Here they are found by halving. Only the
-    // unformatted width and height of plain text, the part the caret and the drawing ask for.
+    // unformatted width and height of plain text, the part the caret and the drawing ask for
+    // (LibraryInternals.h, 7).
     if (!m_piecesCurrent || !(flags & wxRICHTEXT_UNFORMATTED) || (flags & wxRICHTEXT_HEIGHT_ONLY) || partialExtents ||
         !range.IsWithin(GetRange()) || range.GetLength() <= 0)
         return wxRichTextParagraph::GetRangeSize(range, size, descent, dc, context, flags, position, parentSize,
@@ -393,6 +413,7 @@ bool PaneParagraph::FindPosition(wxDC& dc, wxRichTextDrawingContext& context, lo
 {
     if (!LinesAreOwn() || index < GetRange().GetStart() || index >= GetRange().GetEnd())
         return wxRichTextParagraph::FindPosition(dc, context, index, pt, height, forceLineStart);
+    // The library's FindPosition is handed only the lines near the position (LibraryInternals.h, 4).
 
     // The line that holds the position, and the one after it, which the library looks at when the
     // position ends a line.
@@ -441,20 +462,14 @@ bool PaneParagraph::CanLayOutQuickly() const
     return true;
 }
 
-// wxGTK asks the X server for the resolution on every call, so it is asked at most once a second; a
-// window moved to a screen of another resolution is laid out with the new one from then on.
+// The library converts a spacing through the device's resolution, which is asked at most once a second
+// here (ScreenResolution) for all paragraphs.
 int PaneParagraph::Pixels(wxDC& dc, int tenthsOfMillimetre) const
 {
     if (tenthsOfMillimetre == 0)
         return 0;
-    static wxLongLong askedAt;
-    static int ppi = 0;
-    const wxLongLong now = wxGetLocalTimeMillis();
-    if (ppi == 0 || now - askedAt > 1000 || now < askedAt)
-    {
-        ppi = dc.GetPPI().x;
-        askedAt = now;
-    }
+    static ScreenResolution resolution;
+    const int ppi = resolution.Get([&dc] { return dc.GetPPI(); }).x;
     double scale = 1.0;
     if (GetBuffer())
         scale = GetBuffer()->GetScale() / GetBuffer()->GetDimensionScale();
@@ -491,51 +506,21 @@ bool PaneParagraph::MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, c
     const bool checkLooks = m_checkLooks;
     m_checkLooks = false;
 
-    // Neighbouring objects mostly share their attributes, so the font is looked up once per run.
-    bool haveAttributes = false;
-    wxRichTextAttr lastAttributes;
-    wxFont font;
-    int effects = 0;
-
+    Look look;
     int width = 0;
     for (wxRichTextObject* child : m_children)
     {
         auto* object = static_cast<wxRichTextPlainText*>(child);
-        Measure* kept = nullptr;
-        if (next < last.size() && last[next].object == object)
-            kept = const_cast<Measure*>(last[next++].measure);
-        else if (next + 1 < last.size() && last[next + 1].object == object)
+        Measure* kept = KeptMeasure(last, next, object);
+        // Unless the whole paragraph's look may have changed.
+        if (!checkLooks && UseKeptMeasure(object, kept, width))
         {
-            kept = const_cast<Measure*>(last[next + 1].measure);
-            next += 2;
-        }
-
-        // An object measured before and not in a range invalidated since has the text and the look it
-        // was measured with, unless the whole paragraph's look may have changed.
-        if (kept && !checkLooks && kept->length == object->GetText().length() && !object->GetText().empty() &&
-            (!kept->hasTab || kept->relativeX == width) && !kept->hasBreak)
-        {
-            kept->stamp = m_layoutStamp;
-            m_extentsGrow = m_extentsGrow && kept->extentsGrow;
-            object->SetCachedSize(kept->size);
-            object->SetDescent(kept->descent);
-            m_pieces.push_back({object, object->GetRange().GetStart(), object->GetRange().GetEnd(), kept, width, false});
-            width += kept->extents.empty() ? 0 : kept->extents.back();
             // The next object's look is found afresh.
-            haveAttributes = false;
+            look.known = false;
             continue;
         }
 
-        if (!haveAttributes || !(object->GetAttributes() == lastAttributes))
-        {
-            lastAttributes = object->GetAttributes();
-            wxRichTextAttr textAttr(GetCombinedAttributes(lastAttributes));
-            object->AdjustAttributes(textAttr, context);
-            font = FontFor(GetBuffer(), textAttr);
-            effects = textAttr.HasTextEffects() ? (textAttr.GetTextEffects() & kMeasuredEffects) : 0;
-            haveAttributes = true;
-        }
-
+        FindLook(object, context, look);
         const wxString& text = object->GetText();
         Measure& measure = m_measures[object];
         measure.stamp = m_layoutStamp;
@@ -553,43 +538,17 @@ bool PaneParagraph::MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, c
         // its measure; the library changes an object's text otherwise only when objects merge or
         // split, which changes its length. So the text is the measured one when the length is the
         // same, and is not compared: with thousands of objects that took most of a keystroke's time.
-        const bool known = measure.length == text.length() && CharacterWidths::SameFont(measure.font, font) && measure.effects == effects && measure.scale == scale &&
+        const bool known = measure.length == text.length() && CharacterWidths::SameFont(measure.font, look.font) &&
+                           measure.effects == look.effects && measure.scale == scale &&
                            (!measure.hasTab || measure.relativeX == width);
-        if (!known)
+        if (!known && !MeasureObject(dc, context, object, look, scale, width, rect, parentRect, measure))
         {
-            wxSize size;
-            int descent = 0;
-            int height = 0;
-            if (effects == 0 && CharacterWidths::Extents(dc, font, text, measure.extents, height, descent))
-                size = wxSize(measure.extents.back(), height);
-            else
-            {
-                wxArrayInt extents;
-                if (!object->GetRangeSize(object->GetRange(), size, descent, dc, context,
-                                          wxRICHTEXT_UNFORMATTED | wxRICHTEXT_CACHE_SIZE,
-                                          wxPoint(rect.x + width, rect.y), parentRect.GetSize(), &extents) ||
-                    extents.size() != text.length())
-                {
-                    m_measures.clear();
-                    m_pieces.clear();
-                    return false;
-                }
-                measure.extents.assign(extents.begin(), extents.end());
-            }
-            measure.length = text.length();
-            measure.font = font;
-            measure.effects = effects;
-            measure.scale = scale;
-            measure.relativeX = width;
-            measure.hasTab = text.find(wxS('\t')) != wxString::npos;
-            measure.hasSpace = measure.hasTab || text.find(wxS(' ')) != wxString::npos;
-            measure.hasBreak = text.find(wxRichTextLineBreakChar) != wxString::npos;
-            measure.size = size;
-            measure.descent = descent;
-            measure.extentsGrow = std::is_sorted(measure.extents.begin(), measure.extents.end()) &&
-                                  (measure.extents.empty() || measure.extents.front() >= 0);
+            m_measures.clear();
+            m_pieces.clear();
+            return false;
         }
         m_extentsGrow = m_extentsGrow && measure.extentsGrow;
+        // A forced line break is the library's to lay out.
         if (measure.hasBreak)
         {
             m_measures.clear();
@@ -604,15 +563,101 @@ bool PaneParagraph::MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, c
         m_pieces.push_back({object, object->GetRange().GetStart(), object->GetRange().GetEnd(), &measure, width, !known});
         width += measure.extents.empty() ? 0 : measure.extents.back();
     }
-    // Measures of objects that have gone. A new object may take the address of one that went since
-    // the last layout; it is measured as new, because its size is not set or was taken by the edit
-    // that made it.
-    if (m_measures.size() != m_pieces.size())
-    {
-        for (auto it = m_measures.begin(); it != m_measures.end();)
-            it = it->second.stamp == m_layoutStamp ? std::next(it) : m_measures.erase(it);
-    }
+    ForgetGoneMeasures();
     return true;
+}
+
+// The measure the last layout found for `object`, looked for where the walk along the last layout's
+// pieces has come to (`next`), or one piece further on, where an object went: null for a new object.
+PaneParagraph::Measure* PaneParagraph::KeptMeasure(const std::vector<Piece>& last, size_t& next,
+                                                   const wxRichTextObject* object)
+{
+    if (next < last.size() && last[next].object == object)
+        return const_cast<Measure*>(last[next++].measure);
+    if (next + 1 < last.size() && last[next + 1].object == object)
+    {
+        Measure* kept = const_cast<Measure*>(last[next + 1].measure);
+        next += 2;
+        return kept;
+    }
+    return nullptr;
+}
+
+// An object measured before and not in a range invalidated since has the text and the look it was
+// measured with: its measure goes on, and the paragraph's width with it. False where it must be
+// measured again.
+bool PaneParagraph::UseKeptMeasure(wxRichTextPlainText* object, Measure* kept, int& width)
+{
+    if (!kept || kept->length != object->GetText().length() || object->GetText().empty() ||
+        (kept->hasTab && kept->relativeX != width) || kept->hasBreak)
+        return false;
+    kept->stamp = m_layoutStamp;
+    m_extentsGrow = m_extentsGrow && kept->extentsGrow;
+    object->SetCachedSize(kept->size);
+    object->SetDescent(kept->descent);
+    m_pieces.push_back({object, object->GetRange().GetStart(), object->GetRange().GetEnd(), kept, width, false});
+    width += kept->extents.empty() ? 0 : kept->extents.back();
+    return true;
+}
+
+void PaneParagraph::FindLook(wxRichTextPlainText* object, wxRichTextDrawingContext& context, Look& look) const
+{
+    if (look.known && object->GetAttributes() == look.attributes)
+        return;
+    look.attributes = object->GetAttributes();
+    wxRichTextAttr textAttr(GetCombinedAttributes(look.attributes));
+    object->AdjustAttributes(textAttr, context);
+    look.font = FontFor(GetBuffer(), textAttr);
+    look.effects = textAttr.HasTextEffects() ? (textAttr.GetTextEffects() & kMeasuredEffects) : 0;
+    look.known = true;
+}
+
+// Measures an object that is new or changed, summing its characters' widths where they hold and
+// asking the library otherwise; false where the library could not measure it.
+bool PaneParagraph::MeasureObject(wxDC& dc, wxRichTextDrawingContext& context, wxRichTextPlainText* object,
+                                  const Look& look, double scale, int relativeX, const wxRect& rect,
+                                  const wxRect& parentRect, Measure& measure)
+{
+    const wxString& text = object->GetText();
+    wxSize size;
+    int descent = 0;
+    int height = 0;
+    if (look.effects == 0 && CharacterWidths::Extents(dc, look.font, text, measure.extents, height, descent))
+        size = wxSize(measure.extents.back(), height);
+    else
+    {
+        wxArrayInt extents;
+        if (!object->GetRangeSize(object->GetRange(), size, descent, dc, context,
+                                  wxRICHTEXT_UNFORMATTED | wxRICHTEXT_CACHE_SIZE,
+                                  wxPoint(rect.x + relativeX, rect.y), parentRect.GetSize(), &extents) ||
+            extents.size() != text.length())
+            return false;
+        measure.extents.assign(extents.begin(), extents.end());
+    }
+    measure.length = text.length();
+    measure.font = look.font;
+    measure.effects = look.effects;
+    measure.scale = scale;
+    measure.relativeX = relativeX;
+    measure.hasTab = text.find(wxS('\t')) != wxString::npos;
+    measure.hasSpace = measure.hasTab || text.find(wxS(' ')) != wxString::npos;
+    measure.hasBreak = text.find(wxRichTextLineBreakChar) != wxString::npos;
+    measure.size = size;
+    measure.descent = descent;
+    measure.extentsGrow = std::is_sorted(measure.extents.begin(), measure.extents.end()) &&
+                          (measure.extents.empty() || measure.extents.front() >= 0);
+    return true;
+}
+
+// Measures of objects that have gone. A new object may take the address of one that went since the
+// last layout; it is measured as new, because its size is not set or was taken by the edit that made
+// it.
+void PaneParagraph::ForgetGoneMeasures()
+{
+    if (m_measures.size() == m_pieces.size())
+        return;
+    for (auto it = m_measures.begin(); it != m_measures.end();)
+        it = it->second.stamp == m_layoutStamp ? std::next(it) : m_measures.erase(it);
 }
 
 size_t PaneParagraph::PieceAt(long position, size_t from) const
@@ -732,94 +777,25 @@ long PaneParagraph::FindWrap(long from, long to, int availableWidth) const
 }
 
 // The line-breaking loop of wxRichTextParagraph::Layout (partial text extents, no floating objects,
-// no forced line breaks, plain text only), step for step, so that lines come out as the library's.
-void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, const wxRect& rect, int eagerBottom)
+// no forced line breaks, plain text only), step for step, so that lines come out as the library's
+// (LibraryInternals.h, 6). After an edit the breaking starts again at the first line the edit can have
+// changed; once a new line starts where an old line started, in the same text, the old lines follow,
+// moved, and below the limit of a layout that has one, one line stands for all the rest.
+class PaneParagraph::LineBreaker
 {
-    wxRichTextBuffer* buffer = GetBuffer();
+public:
+    LineBreaker(PaneParagraph& paragraph, wxDC& dc, wxRichTextDrawingContext& context, const wxRect& rect,
+                int eagerBottom);
+    LineBreaker(const LineBreaker&) = delete;
+    LineBreaker& operator=(const LineBreaker&) = delete;
 
-    if (wxRichTextBuffer::GetFloatingLayoutMode() && GetContainer() && GetContainer()->GetFloatCollector() &&
-        m_impactedByFloatingObjects == -1)
-    {
-        // Without floating objects the collector's lowest edge is 0.
-        m_impactedByFloatingObjects = rect.GetTop() <= 0 ? 1 : 0;
-    }
+    void LayOut();
 
-    wxRichTextAttr attr = GetCombinedAttributes();
-    AdjustAttributes(attr, context);
-
-    const int spaceBeforePara = Pixels(dc, attr.GetParagraphSpacingBefore());
-    const int spaceAfterPara = Pixels(dc, attr.GetParagraphSpacingAfter());
-    const int leftIndent = Pixels(dc, attr.GetLeftIndent());
-    const int leftSubIndent = Pixels(dc, attr.GetLeftSubIndent());
-    const int rightIndent = Pixels(dc, attr.GetRightIndent());
-
-    // The library measures the paragraph's font with the device's current font, which the layout of
-    // a paragraph with a line spacing leaves as the paragraph's font; the measures are the same.
-    const wxFont paragraphFont(FontFor(buffer, attr));
-    int lineSpacing = 0;
-    // Single spacing (10) adds nothing, whatever the font's height.
-    if (attr.HasLineSpacing() && attr.GetLineSpacing() > 0 && attr.GetLineSpacing() != 10 && attr.HasFont() &&
-        paragraphFont.IsOk())
-    {
-        lineSpacing = static_cast<int>(double(MetricsOf(dc, paragraphFont).charHeight) *
-                                       (double(attr.GetLineSpacing()) / 10.0 - 1.0));
-    }
-
-    const int startPositionFirstLine = leftIndent;
-    const int startPositionSubsequentLines = leftIndent + leftSubIndent;
-    const long paraStart = GetRange().GetStart();
-    const long paraEnd = GetRange().GetEnd();
-
-    // Where the text changed since the last layout: the first object that differs, and from the end,
-    // the objects that are the same ones, with the same text, only moved.
-    const Spacing spacing{rect.width, spaceBeforePara, spaceAfterPara, leftIndent, leftSubIndent, rightIndent,
-                          lineSpacing};
-    const bool canReuse = spacing == m_lastSpacing && m_lastWidth >= 0 && !m_lineRecords.empty() &&
-                          m_lineRecords.size() == m_cachedLines.size();
-    auto sameObject = [&](const Piece& piece, const PieceKey& key, long shift, int widthShift) {
-        return !piece.measured && piece.object == key.object && piece.start - paraStart == key.start + shift &&
-               piece.end - piece.start + 1 == key.length && piece.offset == key.offset + widthShift;
-    };
-    size_t firstChanged = 0;
-    while (canReuse && firstChanged < m_pieces.size() && firstChanged < m_lastPieces.size() &&
-           sameObject(m_pieces[firstChanged], m_lastPieces[firstChanged], 0, 0))
-        ++firstChanged;
-    const long oldLength = m_lastPieces.empty() ? 0 : m_lastPieces.back().start + m_lastPieces.back().length;
-    const long lengthShift = (paraEnd - paraStart) - oldLength;
-    const Piece& lastPiece = m_pieces.back();
-    const int newWidth = lastPiece.offset + (lastPiece.measure->extents.empty() ? 0 : lastPiece.measure->extents.back());
-    long unchangedFrom = paraEnd - paraStart + 1;  // from here on, the text is the old one moved
-    int widthShift = 0;
-    if (canReuse && !m_lastPieces.empty())
-    {
-        size_t newIndex = m_pieces.size(), oldIndex = m_lastPieces.size();
-        widthShift = newWidth - m_lastWidth;
-        while (newIndex > firstChanged && oldIndex > firstChanged &&
-               sameObject(m_pieces[newIndex - 1], m_lastPieces[oldIndex - 1], lengthShift, widthShift))
-        {
-            --newIndex;
-            --oldIndex;
-        }
-        if (newIndex < m_pieces.size())
-            unchangedFrom = m_pieces[newIndex].start - paraStart;
-    }
-
-    long lastEndPos = paraStart - 1;
-    long lastCompletedEndPos = lastEndPos;
-    int currentWidth = 0;
-    wxPoint currentPosition(0, spaceBeforePara);
-    int lineHeight = 0;
-    int maxAscent = 0;
-    int maxDescent = 0;
-    int lineCount = 0;
-    int lineAscent = 0;
-    int lineDescent = 0;
-    size_t index = 0;
-
-    // The old lines that the change may have moved, from line `restart` on. New lines take their
-    // places one by one, so each old line is copied aside just before a new one overwrites it; the
-    // lines further down are read where they are, and a paragraph of a hundred thousand lines is not
-    // copied for an edit that changes a few.
+private:
+    // An old line that the change may have moved. New lines take the old ones' places one by one, so
+    // each old line is copied aside just before a new one overwrites it; the lines further down are
+    // read where they are, and a paragraph of a hundred thousand lines is not copied for an edit that
+    // changes a few.
     struct OldLine
     {
         wxRichTextRange range;
@@ -829,335 +805,559 @@ void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, c
         LineRecord record;
         bool stale;  // left unwrapped by an earlier layout
     };
-    // One list for every layout, which the GUI thread runs one at a time: a fresh one for each edit
-    // of a long paragraph cost page faults for megabytes.
-    static std::vector<OldLine> oldLines;
-    oldLines.clear();
-    size_t restart = 0;
-    size_t oldCount = 0;
+
+    void FindTheChange();
+    void FindWhereToRestart();
+    bool TakePiece();
+    bool BreakLine(const Piece& piece, const wxRect& availableRect);
+    bool FollowOldLines(long nextStart);
+    size_t MoveOldLines(size_t old, int dy, long nextStart, bool cut, bool becomesStale);
+    void StandInForTheRest(size_t old, int dy);
+    void EndLastLine();
+    void KeepForTheNextLayout();
+    void FinishSizes();
+
+    bool SameObject(const Piece& piece, const PieceKey& key, long shift, int widthShift) const;
+    wxRect AvailableRect() const;
+    OldLine ReadOld(size_t i) const;
+    OldLine OldAt(size_t j) const;
+    void KeepOldThrough(size_t index);
+    wxRichTextLine* NewLine(int at);
+    void PutRecord(size_t at, LineRecord record);
+    const FontMetrics& ParagraphMetrics();
+
+    PaneParagraph& m_paragraph;
+    wxDC& m_dc;
+    const wxRect& m_rect;
+    const int m_eagerBottom;
+
+    // The paragraph's look and measures.
+    wxRichTextAttr m_attr;
+    int m_spaceBeforePara = 0, m_spaceAfterPara = 0;
+    int m_leftIndent = 0, m_leftSubIndent = 0, m_rightIndent = 0;
+    wxFont m_paragraphFont;
+    int m_lineSpacing = 0;
+    int m_startPositionFirstLine = 0, m_startPositionSubsequentLines = 0;
+    long m_paraStart = 0, m_paraEnd = 0;
+    Spacing m_spacing{};
+    bool m_canReuse = false;
+    // Asked for at every line when the text's objects report no descent.
+    const FontMetrics* m_metrics = nullptr;
+
+    // Where the text changed since the last layout: the first piece that differs, and from where on
+    // the text is the old one moved.
+    size_t m_firstChanged = 0;
+    long m_oldLength = 0;
+    long m_lengthShift = 0;
+    int m_newWidth = 0;
+    long m_unchangedFrom = 0;
+
+    // The old lines from line m_restart on.
+    std::vector<OldLine>& m_oldLines;
+    size_t m_restart = 0;
+    size_t m_oldCount = 0;
     // Lines left unwrapped by an earlier layout stay so where this one keeps them; a layout without a
     // limit wraps them all.
-    const long staleBefore = canReuse ? m_staleFrom : -1;
-    long staleFrom = -1;
-    auto readOld = [&](size_t i) -> OldLine {
-        const wxRichTextLine* line = m_cachedLines[i];
-        return {line->GetRange(), line->GetPosition(), line->GetSize(), line->GetDescent(), m_lineRecords[i],
-                staleBefore >= 0 && static_cast<long>(i) >= staleBefore};
-    };
-    auto oldAt = [&](size_t j) { return j < oldLines.size() ? oldLines[j] : readOld(restart + j); };
-    // Before line `index` is written: the old ones up to it are copied aside.
-    auto keepOldThrough = [&](size_t index) {
-        while (oldLines.size() < oldCount && restart + oldLines.size() <= index)
-            oldLines.push_back(readOld(restart + oldLines.size()));
-    };
-    if (canReuse)
+    long m_staleBefore = -1;
+    long m_staleFrom = -1;
+
+    // The line being built.
+    long m_lastEndPos = 0;
+    long m_lastCompletedEndPos = 0;
+    int m_currentWidth = 0;
+    wxPoint m_currentPosition;
+    int m_lineHeight = 0;
+    int m_maxAscent = 0;
+    int m_maxDescent = 0;
+    int m_lineCount = 0;
+    size_t m_index = 0;  // the next piece
+    long m_lineReadsTo = -1;
+    int m_lineWidest = 0;
+};
+
+namespace
+{
+// One list of old lines for every layout, which the GUI thread runs one at a time: a fresh one for
+// each edit of a long paragraph cost page faults for megabytes.
+template <typename Line>
+std::vector<Line>& OldLinesList()
+{
+    static std::vector<Line> lines;
+    return lines;
+}
+}
+
+void PaneParagraph::LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, const wxRect& rect, int eagerBottom)
+{
+    LineBreaker(*this, dc, context, rect, eagerBottom).LayOut();
+}
+
+PaneParagraph::LineBreaker::LineBreaker(PaneParagraph& paragraph, wxDC& dc, wxRichTextDrawingContext& context,
+                                        const wxRect& rect, int eagerBottom)
+    : m_paragraph(paragraph), m_dc(dc), m_rect(rect), m_eagerBottom(eagerBottom), m_oldLines(OldLinesList<OldLine>())
+{
+    PaneParagraph& p = m_paragraph;
+    if (wxRichTextBuffer::GetFloatingLayoutMode() && p.GetContainer() && p.GetContainer()->GetFloatCollector() &&
+        p.m_impactedByFloatingObjects == -1)
     {
-        const long changedAt = firstChanged < m_pieces.size() ? m_pieces[firstChanged].start - paraStart
-                                                              : std::min(paraEnd - paraStart, oldLength);
-        while (restart < m_lineRecords.size() && m_lineRecords[restart].readsTo < changedAt)
-            ++restart;
-        if (staleBefore >= 0 && eagerBottom < 0)
-            restart = std::min(restart, static_cast<size_t>(staleBefore));
-        // From the first line on too: the old lines may still be met again further down.
-        if (restart < m_lineRecords.size())
-        {
-            if (staleBefore >= 0 && static_cast<size_t>(staleBefore) < restart)
-                staleFrom = staleBefore;
-            oldCount = m_cachedLines.size() - restart;
-            const wxRichTextLine* resume = m_cachedLines[restart];
-            currentPosition.y = resume->GetPosition().y;
-            lineCount = static_cast<int>(restart);
-            lastEndPos = paraStart + resume->GetRange().GetStart() - 1;
-            lastCompletedEndPos = lastEndPos;
-            index = PieceAt(lastEndPos + 1, 0);
-        }
-        else
-        {
-            restart = 0;
-        }
+        // Without floating objects the collector's lowest edge is 0.
+        p.m_impactedByFloatingObjects = rect.GetTop() <= 0 ? 1 : 0;
     }
-    if (oldCount == 0)
-        m_lineRecords.clear();
-    // A line and its record, written at `index` (the next line), after the old line there is kept.
-    auto newLine = [&](int at) {
-        keepOldThrough(static_cast<size_t>(at));
-        return LineAt(at);
-    };
-    auto putRecord = [&](size_t at, LineRecord record) {
-        keepOldThrough(at);
-        record.widestSoFar = std::max(record.widest, at > 0 ? m_lineRecords[at - 1].widestSoFar : 0);
-        if (at < m_lineRecords.size())
-            m_lineRecords[at] = record;
-        else
-            m_lineRecords.push_back(record);
-    };
 
-    // Asked for at every line when the text's objects report no descent.
-    const FontMetrics* metrics = nullptr;
-    auto paragraphMetrics = [&]() -> const FontMetrics& {
-        if (!metrics)
-            metrics = &MetricsOf(dc, paragraphFont);
-        return *metrics;
-    };
-    auto charHeightOfParagraph = [&]() { return paragraphMetrics().charHeight; };
-    auto descentOfX = [&]() { return paragraphMetrics().descentOfX; };
+    m_attr = p.GetCombinedAttributes();
+    p.AdjustAttributes(m_attr, context);
 
-    long lineReadsTo = -1;
-    int lineWidest = 0;
+    m_spaceBeforePara = p.Pixels(dc, m_attr.GetParagraphSpacingBefore());
+    m_spaceAfterPara = p.Pixels(dc, m_attr.GetParagraphSpacingAfter());
+    m_leftIndent = p.Pixels(dc, m_attr.GetLeftIndent());
+    m_leftSubIndent = p.Pixels(dc, m_attr.GetLeftSubIndent());
+    m_rightIndent = p.Pixels(dc, m_attr.GetRightIndent());
+
+    // The library measures the paragraph's font with the device's current font, which the layout of
+    // a paragraph with a line spacing leaves as the paragraph's font; the measures are the same.
+    m_paragraphFont = FontFor(p.GetBuffer(), m_attr);
+    // Single spacing (10) adds nothing, whatever the font's height.
+    if (m_attr.HasLineSpacing() && m_attr.GetLineSpacing() > 0 && m_attr.GetLineSpacing() != 10 && m_attr.HasFont() &&
+        m_paragraphFont.IsOk())
+    {
+        m_lineSpacing = static_cast<int>(double(MetricsOf(dc, m_paragraphFont).charHeight) *
+                                         (double(m_attr.GetLineSpacing()) / 10.0 - 1.0));
+    }
+
+    m_startPositionFirstLine = m_leftIndent;
+    m_startPositionSubsequentLines = m_leftIndent + m_leftSubIndent;
+    m_paraStart = p.GetRange().GetStart();
+    m_paraEnd = p.GetRange().GetEnd();
+    m_spacing = Spacing{rect.width,   m_spaceBeforePara, m_spaceAfterPara, m_leftIndent,
+                        m_leftSubIndent, m_rightIndent,    m_lineSpacing};
+    m_canReuse = m_spacing == p.m_lastSpacing && p.m_lastWidth >= 0 && !p.m_lineRecords.empty() &&
+                 p.m_lineRecords.size() == p.m_cachedLines.size();
+}
+
+void PaneParagraph::LineBreaker::LayOut()
+{
+    FindTheChange();
+    m_lastEndPos = m_paraStart - 1;
+    m_lastCompletedEndPos = m_lastEndPos;
+    m_currentPosition = wxPoint(0, m_spaceBeforePara);
+    m_oldLines.clear();
+    m_staleBefore = m_canReuse ? m_paragraph.m_staleFrom : -1;
+    FindWhereToRestart();
+
     bool converged = false;
-    wxRect availableRect;
-    while (index < m_pieces.size())
+    while (!converged && m_index < m_paragraph.m_pieces.size())
+        converged = TakePiece();
+    if (!converged)
+        EndLastLine();
+    KeepForTheNextLayout();
+    FinishSizes();
+}
+
+bool PaneParagraph::LineBreaker::SameObject(const Piece& piece, const PieceKey& key, long shift, int widthShift) const
+{
+    return !piece.measured && piece.object == key.object && piece.start - m_paraStart == key.start + shift &&
+           piece.end - piece.start + 1 == key.length && piece.offset == key.offset + widthShift;
+}
+
+// Where the text changed since the last layout: the first object that differs, and from the end, the
+// objects that are the same ones, with the same text, only moved.
+void PaneParagraph::LineBreaker::FindTheChange()
+{
+    const std::vector<Piece>& pieces = m_paragraph.m_pieces;
+    const std::vector<PieceKey>& lastPieces = m_paragraph.m_lastPieces;
+    while (m_canReuse && m_firstChanged < pieces.size() && m_firstChanged < lastPieces.size() &&
+           SameObject(pieces[m_firstChanged], lastPieces[m_firstChanged], 0, 0))
+        ++m_firstChanged;
+    m_oldLength = lastPieces.empty() ? 0 : lastPieces.back().start + lastPieces.back().length;
+    m_lengthShift = (m_paraEnd - m_paraStart) - m_oldLength;
+    const Piece& lastPiece = pieces.back();
+    m_newWidth = lastPiece.offset + (lastPiece.measure->extents.empty() ? 0 : lastPiece.measure->extents.back());
+    m_unchangedFrom = m_paraEnd - m_paraStart + 1;
+    if (m_canReuse && !lastPieces.empty())
     {
-        const Piece& piece = m_pieces[index];
-        const long lastPosToUse = piece.end;
-        lineReadsTo = std::max(lineReadsTo, piece.end - paraStart);
-
-        wxSize childSize;
-        int childDescent = 0;
-        const int startOffset = lineCount == 0 ? startPositionFirstLine : startPositionSubsequentLines;
-        availableRect = wxRect(rect.x + startOffset, rect.y + currentPosition.y, rect.width - startOffset - rightIndent,
-                               rect.height);
-
-        if (lastEndPos == piece.start - 1)
+        size_t newIndex = pieces.size(), oldIndex = lastPieces.size();
+        const int widthShift = m_newWidth - m_paragraph.m_lastWidth;
+        while (newIndex > m_firstChanged && oldIndex > m_firstChanged &&
+               SameObject(pieces[newIndex - 1], lastPieces[oldIndex - 1], m_lengthShift, widthShift))
         {
-            childSize = piece.measure->size;
-            childDescent = piece.measure->descent;
+            --newIndex;
+            --oldIndex;
+        }
+        if (newIndex < pieces.size())
+            m_unchangedFrom = pieces[newIndex].start - m_paraStart;
+    }
+}
+
+// The first line that the change can have moved: the lines before it stay as they are, and the
+// breaking goes on from its start, with the old lines from there on kept for following.
+void PaneParagraph::LineBreaker::FindWhereToRestart()
+{
+    PaneParagraph& p = m_paragraph;
+    if (m_canReuse)
+    {
+        const long changedAt = m_firstChanged < p.m_pieces.size() ? p.m_pieces[m_firstChanged].start - m_paraStart
+                                                                  : std::min(m_paraEnd - m_paraStart, m_oldLength);
+        while (m_restart < p.m_lineRecords.size() && p.m_lineRecords[m_restart].readsTo < changedAt)
+            ++m_restart;
+        if (m_staleBefore >= 0 && m_eagerBottom < 0)
+            m_restart = std::min(m_restart, static_cast<size_t>(m_staleBefore));
+        // From the first line on too: the old lines may still be met again further down.
+        if (m_restart < p.m_lineRecords.size())
+        {
+            if (m_staleBefore >= 0 && static_cast<size_t>(m_staleBefore) < m_restart)
+                m_staleFrom = m_staleBefore;
+            m_oldCount = p.m_cachedLines.size() - m_restart;
+            const wxRichTextLine* resume = p.m_cachedLines[m_restart];
+            m_currentPosition.y = resume->GetPosition().y;
+            m_lineCount = static_cast<int>(m_restart);
+            m_lastEndPos = m_paraStart + resume->GetRange().GetStart() - 1;
+            m_lastCompletedEndPos = m_lastEndPos;
+            m_index = p.PieceAt(m_lastEndPos + 1, 0);
         }
         else
         {
-            RangeHeight(lastEndPos + 1, lastPosToUse, childSize.y, childDescent);
-            childSize.x = RangeWidth(lastEndPos + 1, lastPosToUse);
-        }
-
-        if (childDescent == 0)
-        {
-            lineHeight = std::max(lineHeight, childSize.y);
-            lineDescent = maxDescent;
-            lineAscent = maxAscent;
-        }
-        else
-        {
-            lineDescent = std::max(childDescent, maxDescent);
-            lineAscent = std::max(childSize.y - childDescent, maxAscent);
-        }
-        lineHeight = std::max(lineHeight, lineDescent + lineAscent);
-        currentPosition.x = availableRect.x - rect.x;
-
-        piece.object->Move(GetPosition() + wxPoint(currentWidth + startOffset, currentPosition.y));
-
-        if (childSize.x + currentWidth > availableRect.width)
-        {
-            long wrapPosition = lastCompletedEndPos + 1 <= piece.end
-                                    ? FindWrap(lastCompletedEndPos + 1, piece.end, availableRect.width)
-                                    : piece.end;
-            if (wrapPosition <= lastCompletedEndPos)
-                wrapPosition = std::max(lastCompletedEndPos + 1, piece.end);
-            if (wrapPosition >= paraEnd)
-                wrapPosition = std::max(0L, paraEnd - 1);
-
-            const long actualStart = lastCompletedEndPos + 1;
-            wxSize actualSize;
-            childDescent = 0;
-            RangeHeight(actualStart, wrapPosition, actualSize.y, childDescent);
-            actualSize.x = RangeWidth(actualStart, wrapPosition);
-
-            currentWidth = actualSize.x;
-            maxDescent = childDescent;
-            lineHeight = actualSize.y;
-            if (lineHeight == 0)
-                lineHeight = charHeightOfParagraph();
-            if (maxDescent == 0)
-                maxDescent = descentOfX();
-
-            wxRichTextLine* line = newLine(lineCount);
-            line->SetRange(wxRichTextRange(actualStart - paraStart, wrapPosition - paraStart));
-            line->SetPosition(currentPosition);
-            line->SetSize(wxSize(currentWidth, lineHeight));
-            line->SetDescent(maxDescent);
-
-            currentPosition.y += lineHeight;
-            currentPosition.y += lineSpacing;
-            maxDescent = 0;
-            maxAscent = 0;
-            lineWidest = std::max(lineWidest, currentWidth + currentPosition.x);
-            putRecord(static_cast<size_t>(lineCount), {lineReadsTo, lineWidest});
-            lineReadsTo = -1;
-            lineWidest = 0;
-            currentWidth = 0;
-            ++lineCount;
-
-            lastEndPos = wrapPosition;
-            lastCompletedEndPos = lastEndPos;
-            lineHeight = 0;
-
-            if (wrapPosition < paraEnd - 1)
-                index = PieceAt(wrapPosition + 1, 0);
-            else
-                ++index;
-
-            ApplyParagraphStyle(line, attr, availableRect, dc);
-
-            // Past the change, a line that starts where an old line started, in the same text, is
-            // followed by the old lines, moved; and past the limit, the old line the next one starts
-            // in is cut to start there, and it and the rest follow, moved.
-            const long nextStart = wrapPosition + 1 - paraStart;
-            if (oldCount > 0 && nextStart >= unchangedFrom)
-            {
-                size_t old = 0;
-                for (size_t count = oldCount; count > 0;)
-                {
-                    const size_t half = count / 2;
-                    if (oldAt(old + half).range.GetStart() < nextStart - lengthShift)
-                    {
-                        old += half + 1;
-                        count -= half + 1;
-                    }
-                    else
-                    {
-                        count = half;
-                    }
-                }
-                const bool meets = old < oldCount && oldAt(old).range.GetStart() == nextStart - lengthShift;
-                const bool cut = !meets && eagerBottom >= 0 && rect.y + currentPosition.y > eagerBottom && old > 0;
-                if ((meets && !oldAt(old).stale) || cut)
-                {
-                    if (cut)
-                        --old;
-                    const bool becomesStale = cut || (staleBefore >= 0 && oldAt(old).stale);
-                    const int dy = currentPosition.y - oldAt(old).position.y;
-                    // Many lines below the limit become one.
-                    const bool lumpRest = eagerBottom >= 0 && oldCount - old > kLinesMovedOneByOne;
-                    for (bool first = true; old < oldCount; ++old, first = false)
-                    {
-                        const OldLine o = oldAt(old);
-                        if (lumpRest && !first && rect.y + o.position.y + dy > eagerBottom)
-                            break;
-                        if ((o.stale || (first && becomesStale)) && staleFrom < 0)
-                            staleFrom = lineCount;
-                        const long start = first ? nextStart : o.range.GetStart() + lengthShift;
-                        const long end = o.range.GetEnd() + lengthShift;
-                        wxRichTextLine* moved = newLine(lineCount);
-                        moved->SetRange(wxRichTextRange(start, end));
-                        moved->SetPosition(o.position + wxPoint(0, dy));
-                        wxSize size = o.size;
-                        if (first && cut && o.record.lump)
-                        {
-                            // Lines now wrapped from the lump's start took its top: it keeps its
-                            // bottom, so that the pane keeps its height, and its width.
-                            size.y = std::max(1, o.size.y - dy);
-                        }
-                        else if (first && cut)
-                        {
-                            size.x = RangeWidth(paraStart + start, paraStart + end);
-                        }
-                        moved->SetSize(size);
-                        moved->SetDescent(o.descent);
-                        LineRecord record = o.record;
-                        record.readsTo += lengthShift;
-                        putRecord(static_cast<size_t>(lineCount++), record);
-                        currentPosition.y = o.position.y + dy + size.y + lineSpacing;
-                    }
-                    if (old < oldCount)
-                    {
-                        const OldLine firstLeft = oldAt(old);
-                        const OldLine lastLeft = oldAt(oldCount - 1);
-                        if (staleFrom < 0)
-                            staleFrom = lineCount;
-                        wxRichTextLine* lump = newLine(lineCount);
-                        lump->SetRange(wxRichTextRange(firstLeft.range.GetStart() + lengthShift,
-                                                       lastLeft.range.GetEnd() + lengthShift));
-                        lump->SetPosition(firstLeft.position + wxPoint(0, dy));
-                        // As high as the lines it stands for, and as wide as the widest line was.
-                        lump->SetSize(wxSize(m_lastMaxWidth, lastLeft.position.y + lastLeft.size.y - firstLeft.position.y));
-                        lump->SetDescent(firstLeft.descent);
-                        LineRecord record{paraEnd - paraStart, m_lastMaxWidth};
-                        record.lump = true;
-                        putRecord(static_cast<size_t>(lineCount++), record);
-                        currentPosition.y = lastLeft.position.y + dy + lastLeft.size.y + lineSpacing;
-                    }
-                    converged = true;
-                    break;
-                }
-            }
-        }
-        else
-        {
-            currentWidth += childSize.x;
-            if (childDescent == 0)
-            {
-                lineHeight = std::max(lineHeight, childSize.y);
-            }
-            else
-            {
-                maxDescent = std::max(childDescent, maxDescent);
-                maxAscent = std::max(childSize.y - childDescent, maxAscent);
-            }
-            lineHeight = std::max(lineHeight, maxDescent + maxAscent);
-            lineWidest = std::max(lineWidest, currentWidth + currentPosition.x);
-            lastEndPos = piece.end;
-            ++index;
+            m_restart = 0;
         }
     }
+    if (m_oldCount == 0)
+        p.m_lineRecords.clear();
+}
 
-    if (!converged && (lastCompletedEndPos < paraEnd - 1 || lineCount == 0))
+wxRect PaneParagraph::LineBreaker::AvailableRect() const
+{
+    const int startOffset = m_lineCount == 0 ? m_startPositionFirstLine : m_startPositionSubsequentLines;
+    return wxRect(m_rect.x + startOffset, m_rect.y + m_currentPosition.y, m_rect.width - startOffset - m_rightIndent,
+                  m_rect.height);
+}
+
+// Puts the next piece on the line, or breaks the line inside or before it. True once the old lines
+// follow: the layout is then done.
+bool PaneParagraph::LineBreaker::TakePiece()
+{
+    PaneParagraph& p = m_paragraph;
+    const Piece& piece = p.m_pieces[m_index];
+    const long lastPosToUse = piece.end;
+    m_lineReadsTo = std::max(m_lineReadsTo, piece.end - m_paraStart);
+
+    wxSize childSize;
+    int childDescent = 0;
+    const int startOffset = m_lineCount == 0 ? m_startPositionFirstLine : m_startPositionSubsequentLines;
+    const wxRect availableRect = AvailableRect();
+
+    if (m_lastEndPos == piece.start - 1)
     {
-        const int startOffset = lineCount == 0 ? startPositionFirstLine : startPositionSubsequentLines;
-        availableRect = wxRect(rect.x + startOffset, rect.y + currentPosition.y, rect.width - startOffset - rightIndent,
-                               rect.height);
-        currentPosition.x = availableRect.x - rect.x;
-
-        wxRichTextLine* line = newLine(lineCount);
-        line->SetRange(wxRichTextRange(lastCompletedEndPos + 1 - paraStart, paraEnd - 1 - paraStart));
-        line->SetPosition(currentPosition);
-        if (lineHeight == 0)
-            lineHeight = charHeightOfParagraph();
-        if (maxDescent == 0)
-            maxDescent = descentOfX();
-        line->SetSize(wxSize(currentWidth, lineHeight));
-        line->SetDescent(maxDescent);
-        currentPosition.y += lineHeight;
-        currentPosition.y += lineSpacing;
-        putRecord(static_cast<size_t>(lineCount++), {paraEnd - paraStart, lineWidest});
-
-        ApplyParagraphStyle(line, attr, availableRect, dc);
+        childSize = piece.measure->size;
+        childDescent = piece.measure->descent;
     }
-    else if (!converged && lineCount > 0)
+    else
+    {
+        p.RangeHeight(m_lastEndPos + 1, lastPosToUse, childSize.y, childDescent);
+        childSize.x = p.RangeWidth(m_lastEndPos + 1, lastPosToUse);
+    }
+
+    int lineAscent = 0, lineDescent = 0;
+    if (childDescent == 0)
+    {
+        m_lineHeight = std::max(m_lineHeight, childSize.y);
+        lineDescent = m_maxDescent;
+        lineAscent = m_maxAscent;
+    }
+    else
+    {
+        lineDescent = std::max(childDescent, m_maxDescent);
+        lineAscent = std::max(childSize.y - childDescent, m_maxAscent);
+    }
+    m_lineHeight = std::max(m_lineHeight, lineDescent + lineAscent);
+    m_currentPosition.x = availableRect.x - m_rect.x;
+
+    piece.object->Move(p.GetPosition() + wxPoint(m_currentWidth + startOffset, m_currentPosition.y));
+
+    if (childSize.x + m_currentWidth > availableRect.width)
+        return BreakLine(piece, availableRect);
+
+    m_currentWidth += childSize.x;
+    if (childDescent == 0)
+    {
+        m_lineHeight = std::max(m_lineHeight, childSize.y);
+    }
+    else
+    {
+        m_maxDescent = std::max(childDescent, m_maxDescent);
+        m_maxAscent = std::max(childSize.y - childDescent, m_maxAscent);
+    }
+    m_lineHeight = std::max(m_lineHeight, m_maxDescent + m_maxAscent);
+    m_lineWidest = std::max(m_lineWidest, m_currentWidth + m_currentPosition.x);
+    m_lastEndPos = piece.end;
+    ++m_index;
+    return false;
+}
+
+// Ends the line where the piece does not fit: at the last space or tab that does, or where the width
+// runs out. True once the old lines follow from the next line on.
+bool PaneParagraph::LineBreaker::BreakLine(const Piece& piece, const wxRect& availableRect)
+{
+    PaneParagraph& p = m_paragraph;
+    long wrapPosition = m_lastCompletedEndPos + 1 <= piece.end
+                            ? p.FindWrap(m_lastCompletedEndPos + 1, piece.end, availableRect.width)
+                            : piece.end;
+    if (wrapPosition <= m_lastCompletedEndPos)
+        wrapPosition = std::max(m_lastCompletedEndPos + 1, piece.end);
+    if (wrapPosition >= m_paraEnd)
+        wrapPosition = std::max(0L, m_paraEnd - 1);
+
+    const long actualStart = m_lastCompletedEndPos + 1;
+    wxSize actualSize;
+    int childDescent = 0;
+    p.RangeHeight(actualStart, wrapPosition, actualSize.y, childDescent);
+    actualSize.x = p.RangeWidth(actualStart, wrapPosition);
+
+    m_currentWidth = actualSize.x;
+    m_maxDescent = childDescent;
+    m_lineHeight = actualSize.y;
+    if (m_lineHeight == 0)
+        m_lineHeight = ParagraphMetrics().charHeight;
+    if (m_maxDescent == 0)
+        m_maxDescent = ParagraphMetrics().descentOfX;
+
+    wxRichTextLine* line = NewLine(m_lineCount);
+    line->SetRange(wxRichTextRange(actualStart - m_paraStart, wrapPosition - m_paraStart));
+    line->SetPosition(m_currentPosition);
+    line->SetSize(wxSize(m_currentWidth, m_lineHeight));
+    line->SetDescent(m_maxDescent);
+
+    m_currentPosition.y += m_lineHeight;
+    m_currentPosition.y += m_lineSpacing;
+    m_maxDescent = 0;
+    m_maxAscent = 0;
+    m_lineWidest = std::max(m_lineWidest, m_currentWidth + m_currentPosition.x);
+    PutRecord(static_cast<size_t>(m_lineCount), {m_lineReadsTo, m_lineWidest});
+    m_lineReadsTo = -1;
+    m_lineWidest = 0;
+    m_currentWidth = 0;
+    ++m_lineCount;
+
+    m_lastEndPos = wrapPosition;
+    m_lastCompletedEndPos = m_lastEndPos;
+    m_lineHeight = 0;
+
+    if (wrapPosition < m_paraEnd - 1)
+        m_index = p.PieceAt(wrapPosition + 1, 0);
+    else
+        ++m_index;
+
+    p.ApplyParagraphStyle(line, m_attr, availableRect, m_dc);
+
+    const long nextStart = wrapPosition + 1 - m_paraStart;
+    return m_oldCount > 0 && nextStart >= m_unchangedFrom && FollowOldLines(nextStart);
+}
+
+// Past the change, a line that starts where an old line started, in the same text, is followed by the
+// old lines, moved; and past the limit, the old line the next one starts in is cut to start there, and
+// it and the rest follow, moved. True where the old lines follow.
+bool PaneParagraph::LineBreaker::FollowOldLines(long nextStart)
+{
+    size_t old = 0;
+    for (size_t count = m_oldCount; count > 0;)
+    {
+        const size_t half = count / 2;
+        if (OldAt(old + half).range.GetStart() < nextStart - m_lengthShift)
+        {
+            old += half + 1;
+            count -= half + 1;
+        }
+        else
+        {
+            count = half;
+        }
+    }
+    const bool meets = old < m_oldCount && OldAt(old).range.GetStart() == nextStart - m_lengthShift;
+    const bool cut = !meets && m_eagerBottom >= 0 && m_rect.y + m_currentPosition.y > m_eagerBottom && old > 0;
+    if (!((meets && !OldAt(old).stale) || cut))
+        return false;
+    if (cut)
+        --old;
+    const bool becomesStale = cut || (m_staleBefore >= 0 && OldAt(old).stale);
+    const int dy = m_currentPosition.y - OldAt(old).position.y;
+    old = MoveOldLines(old, dy, nextStart, cut, becomesStale);
+    if (old < m_oldCount)
+        StandInForTheRest(old, dy);
+    return true;
+}
+
+// Moves the old lines from `old` on by `dy`, the first of them to start at `nextStart`; where many
+// would be moved below the limit, only those down to it are. Gives the first old line not moved.
+size_t PaneParagraph::LineBreaker::MoveOldLines(size_t old, int dy, long nextStart, bool cut, bool becomesStale)
+{
+    const bool lumpRest = m_eagerBottom >= 0 && m_oldCount - old > kLinesMovedOneByOne;
+    for (bool first = true; old < m_oldCount; ++old, first = false)
+    {
+        const OldLine o = OldAt(old);
+        if (lumpRest && !first && m_rect.y + o.position.y + dy > m_eagerBottom)
+            break;
+        if ((o.stale || (first && becomesStale)) && m_staleFrom < 0)
+            m_staleFrom = m_lineCount;
+        const long start = first ? nextStart : o.range.GetStart() + m_lengthShift;
+        const long end = o.range.GetEnd() + m_lengthShift;
+        wxRichTextLine* moved = NewLine(m_lineCount);
+        moved->SetRange(wxRichTextRange(start, end));
+        moved->SetPosition(o.position + wxPoint(0, dy));
+        wxSize size = o.size;
+        if (first && cut && o.record.lump)
+        {
+            // Lines now wrapped from the lump's start took its top: it keeps its bottom, so that the
+            // pane keeps its height, and its width.
+            size.y = std::max(1, o.size.y - dy);
+        }
+        else if (first && cut)
+        {
+            size.x = m_paragraph.RangeWidth(m_paraStart + start, m_paraStart + end);
+        }
+        moved->SetSize(size);
+        moved->SetDescent(o.descent);
+        LineRecord record = o.record;
+        record.readsTo += m_lengthShift;
+        PutRecord(static_cast<size_t>(m_lineCount++), record);
+        m_currentPosition.y = o.position.y + dy + size.y + m_lineSpacing;
+    }
+    return old;
+}
+
+// One line, as high as the old lines from `old` on and as wide as the widest line was, stands for
+// them all until they are laid out anew.
+void PaneParagraph::LineBreaker::StandInForTheRest(size_t old, int dy)
+{
+    const OldLine firstLeft = OldAt(old);
+    const OldLine lastLeft = OldAt(m_oldCount - 1);
+    if (m_staleFrom < 0)
+        m_staleFrom = m_lineCount;
+    wxRichTextLine* lump = NewLine(m_lineCount);
+    lump->SetRange(wxRichTextRange(firstLeft.range.GetStart() + m_lengthShift, lastLeft.range.GetEnd() + m_lengthShift));
+    lump->SetPosition(firstLeft.position + wxPoint(0, dy));
+    lump->SetSize(wxSize(m_paragraph.m_lastMaxWidth, lastLeft.position.y + lastLeft.size.y - firstLeft.position.y));
+    lump->SetDescent(firstLeft.descent);
+    LineRecord record{m_paraEnd - m_paraStart, m_paragraph.m_lastMaxWidth};
+    record.lump = true;
+    PutRecord(static_cast<size_t>(m_lineCount++), record);
+    m_currentPosition.y = lastLeft.position.y + dy + lastLeft.size.y + m_lineSpacing;
+}
+
+// The rest of the text, where the pieces ran out before the paragraph's end, makes the last line; a
+// last line the pieces ended is marked as reaching the paragraph's end.
+void PaneParagraph::LineBreaker::EndLastLine()
+{
+    PaneParagraph& p = m_paragraph;
+    if (m_lastCompletedEndPos < m_paraEnd - 1 || m_lineCount == 0)
+    {
+        const wxRect availableRect = AvailableRect();
+        m_currentPosition.x = availableRect.x - m_rect.x;
+
+        wxRichTextLine* line = NewLine(m_lineCount);
+        line->SetRange(wxRichTextRange(m_lastCompletedEndPos + 1 - m_paraStart, m_paraEnd - 1 - m_paraStart));
+        line->SetPosition(m_currentPosition);
+        if (m_lineHeight == 0)
+            m_lineHeight = ParagraphMetrics().charHeight;
+        if (m_maxDescent == 0)
+            m_maxDescent = ParagraphMetrics().descentOfX;
+        line->SetSize(wxSize(m_currentWidth, m_lineHeight));
+        line->SetDescent(m_maxDescent);
+        m_currentPosition.y += m_lineHeight;
+        m_currentPosition.y += m_lineSpacing;
+        PutRecord(static_cast<size_t>(m_lineCount++), {m_paraEnd - m_paraStart, m_lineWidest});
+
+        p.ApplyParagraphStyle(line, m_attr, availableRect, m_dc);
+    }
+    else if (m_lineCount > 0)
     {
         // The last line ends the paragraph: what follows it is the paragraph's end.
-        m_lineRecords[static_cast<size_t>(lineCount) - 1].readsTo = paraEnd - paraStart;
+        p.m_lineRecords[static_cast<size_t>(m_lineCount) - 1].readsTo = m_paraEnd - m_paraStart;
     }
+}
 
-    KeepLines(static_cast<size_t>(lineCount));
-    m_lineRecords.resize(static_cast<size_t>(lineCount));
-    m_staleFrom = staleFrom;
-    const int maxWidth = m_lineRecords.empty() ? 0 : m_lineRecords.back().widestSoFar;
-    m_lastMaxWidth = maxWidth;
+// What the next layout needs to lay out only what its edit changed.
+void PaneParagraph::LineBreaker::KeepForTheNextLayout()
+{
+    PaneParagraph& p = m_paragraph;
+    p.KeepLines(static_cast<size_t>(m_lineCount));
+    p.m_lineRecords.resize(static_cast<size_t>(m_lineCount));
+    p.m_staleFrom = m_staleFrom;
+    p.m_lastMaxWidth = p.m_lineRecords.empty() ? 0 : p.m_lineRecords.back().widestSoFar;
 
-    m_lastSpacing = spacing;
-    m_lastWidth = newWidth;
-    m_lastPieces.clear();
-    m_lastPieces.reserve(m_pieces.size());
-    for (const Piece& piece : m_pieces)
-        m_lastPieces.push_back({piece.object, piece.start - paraStart, piece.end - piece.start + 1, piece.offset});
+    p.m_lastSpacing = m_spacing;
+    p.m_lastWidth = m_newWidth;
+    p.m_lastPieces.clear();
+    p.m_lastPieces.reserve(p.m_pieces.size());
+    for (const Piece& piece : p.m_pieces)
+        p.m_lastPieces.push_back({piece.object, piece.start - m_paraStart, piece.end - piece.start + 1, piece.offset});
+}
 
+// The paragraph's size, the size it would take unwrapped and the least it could take, as the
+// library's layout sets them.
+void PaneParagraph::LineBreaker::FinishSizes()
+{
+    PaneParagraph& p = m_paragraph;
+    const int maxWidth = p.m_lastMaxWidth;
     wxSize size;
-    SetBoxSize(dc, attr, wxRect(wxPoint(0, 0), wxSize(maxWidth, currentPosition.y + spaceAfterPara)), size);
-    SetCachedSize(size);
+    p.SetBoxSize(m_dc, m_attr, wxRect(wxPoint(0, 0), wxSize(maxWidth, m_currentPosition.y + m_spaceAfterPara)), size);
+    p.SetCachedSize(size);
 
     // The widest the paragraph could be: all of it on one line.
-    const Piece& last = m_pieces.back();
+    const Piece& last = p.m_pieces.back();
     const int unwrappedWidth = last.offset + (last.measure->extents.empty() ? 0 : last.measure->extents.back());
-    SetBoxSize(dc, attr,
-               wxRect(wxPoint(0, 0),
-                      wxSize(unwrappedWidth + std::max(leftIndent, leftIndent + leftSubIndent) + rightIndent,
-                             currentPosition.y + spaceAfterPara)),
-               size);
+    p.SetBoxSize(m_dc, m_attr,
+                 wxRect(wxPoint(0, 0),
+                        wxSize(unwrappedWidth + std::max(m_leftIndent, m_leftIndent + m_leftSubIndent) + m_rightIndent,
+                               m_currentPosition.y + m_spaceAfterPara)),
+                 size);
     // The library compares the height with the box's top, which is 0 here as well.
-    SetMaxSize(wxSize(std::max(GetCachedSize().x, size.x), std::max(GetCachedSize().y, 0)));
+    p.SetMaxSize(wxSize(std::max(p.GetCachedSize().x, size.x), std::max(p.GetCachedSize().y, 0)));
 
     // Text objects give no minimum of their own: one character of the paragraph's font is the least.
-    const int charWidth = paragraphMetrics().charWidth;
-    SetBoxSize(dc, attr, wxRect(wxPoint(0, 0), wxSize(std::max(charWidth, 0), currentPosition.y + spaceAfterPara)),
-               size);
-    SetMinSize(size);
+    const int charWidth = ParagraphMetrics().charWidth;
+    p.SetBoxSize(m_dc, m_attr,
+                 wxRect(wxPoint(0, 0), wxSize(std::max(charWidth, 0), m_currentPosition.y + m_spaceAfterPara)), size);
+    p.SetMinSize(size);
+}
+
+PaneParagraph::LineBreaker::OldLine PaneParagraph::LineBreaker::ReadOld(size_t i) const
+{
+    const wxRichTextLine* line = m_paragraph.m_cachedLines[i];
+    return {line->GetRange(),   line->GetPosition(), line->GetSize(), line->GetDescent(), m_paragraph.m_lineRecords[i],
+            m_staleBefore >= 0 && static_cast<long>(i) >= m_staleBefore};
+}
+
+PaneParagraph::LineBreaker::OldLine PaneParagraph::LineBreaker::OldAt(size_t j) const
+{
+    return j < m_oldLines.size() ? m_oldLines[j] : ReadOld(m_restart + j);
+}
+
+// Before line `index` is written: the old ones up to it are copied aside.
+void PaneParagraph::LineBreaker::KeepOldThrough(size_t index)
+{
+    while (m_oldLines.size() < m_oldCount && m_restart + m_oldLines.size() <= index)
+        m_oldLines.push_back(ReadOld(m_restart + m_oldLines.size()));
+}
+
+// A line to write at `at` (the next line), after the old line there is kept.
+wxRichTextLine* PaneParagraph::LineBreaker::NewLine(int at)
+{
+    KeepOldThrough(static_cast<size_t>(at));
+    return m_paragraph.LineAt(at);
+}
+
+void PaneParagraph::LineBreaker::PutRecord(size_t at, LineRecord record)
+{
+    KeepOldThrough(at);
+    std::vector<LineRecord>& records = m_paragraph.m_lineRecords;
+    record.widestSoFar = std::max(record.widest, at > 0 ? records[at - 1].widestSoFar : 0);
+    if (at < records.size())
+        records[at] = record;
+    else
+        records.push_back(record);
+}
+
+const FontMetrics& PaneParagraph::LineBreaker::ParagraphMetrics()
+{
+    if (!m_metrics)
+        m_metrics = &MetricsOf(m_dc, m_paragraphFont);
+    return *m_metrics;
 }

@@ -60,6 +60,9 @@ public:
     long StaleLinesStart() const;
 
 private:
+    // Breaks a paragraph's lines anew over the kept measures, in steps (PaneParagraph.cpp).
+    class LineBreaker;
+
     // The length of a measure whose object's text an edit may have changed.
     static constexpr size_t kChanged = static_cast<size_t>(-1);
 
@@ -119,8 +122,30 @@ private:
     const wxRichTextLine* Lump() const;
     int Pixels(wxDC& dc, int tenthsOfMillimetre) const;
     void SetBoxSize(wxDC& dc, const wxRichTextAttr& attr, const wxRect& content, wxSize& size) const;
+    // The look a run of objects is measured with: neighbouring objects mostly share their attributes,
+    // so the font is looked up once per run.
+    struct Look
+    {
+        bool known = false;
+        wxRichTextAttr attributes;
+        wxFont font;
+        int effects = 0;
+    };
     bool MeasurePieces(wxDC& dc, wxRichTextDrawingContext& context, const wxRect& rect, const wxRect& parentRect);
+    static Measure* KeptMeasure(const std::vector<Piece>& last, size_t& next, const wxRichTextObject* object);
+    bool UseKeptMeasure(wxRichTextPlainText* object, Measure* kept, int& width);
+    void FindLook(wxRichTextPlainText* object, wxRichTextDrawingContext& context, Look& look) const;
+    bool MeasureObject(wxDC& dc, wxRichTextDrawingContext& context, wxRichTextPlainText* object, const Look& look,
+                       double scale, int relativeX, const wxRect& rect, const wxRect& parentRect, Measure& measure);
+    void ForgetGoneMeasures();
     void LayOutQuickly(wxDC& dc, wxRichTextDrawingContext& context, const wxRect& rect, int eagerBottom);
+
+    bool LineHoldsTab(const wxRichTextRange& lineRange, long shift) const;
+    int PartWidth(wxDC& dc, wxRichTextDrawingContext& context, const Piece& piece, const wxRichTextRange& part,
+                  const wxPoint& at, std::vector<int>& extents) const;
+    void DrawLine(wxDC& dc, wxRichTextDrawingContext& context, const wxRichTextLine& line, long shift,
+                  const wxRichTextRange& range, const wxRichTextSelection& selection, const wxRect& rect, int style,
+                  std::vector<int>& partExtents);
 
     size_t PieceAt(long position, size_t from) const;
     int ExtentAt(long position) const;

@@ -3,6 +3,7 @@
 #include "RichTextPane.h"
 
 #include "CharacterWidths.h"
+#include "LibraryInternals.h"
 #include "PaneParagraph.h"
 
 #include <algorithm>
@@ -131,25 +132,9 @@ void RichTextPane::ShowInsertionPointIfHidden()
     if (m_placedCaret.shown && m_placedCaret.position == position && m_placedCaret.last == GetLastPosition() &&
         m_placedCaret.viewY == viewY)
         return;
-    auto node = ParagraphNodeAt(position);
-    if (!node)
-        return;
-    // Lines left for the pause stand for everything below them: where the position is among them,
-    // they are laid out before it is found.
-    if (const auto* paragraph = dynamic_cast<const PaneParagraph*>(node->GetData()))
-    {
-        const long stale = paragraph->StaleLinesStart();
-        if (stale >= 0 && position + 1 >= stale)
-        {
-            LayOutStaleLines();
-            node = ParagraphNodeAt(position);
-            if (!node)
-                return;
-        }
-    }
     wxPoint point;
     int height = 0;
-    if (!CaretPlace(node, position, point, height))
+    if (!CaretPlace(position, true, point, height))
         return;
     const wxRect caret = GetScaledRect(wxRect(point, wxSize(1, height)));
     const int viewTop = viewY * unitY;
@@ -167,9 +152,22 @@ void RichTextPane::ShowInsertionPointIfHidden()
     PositionCaret();
 }
 
-bool RichTextPane::CaretPlace(wxRichTextObjectList::compatibility_iterator node, long position, wxPoint& point,
-                              int& height)
+bool RichTextPane::CaretPlace(long position, bool layOutStaleLines, wxPoint& point, int& height)
 {
+    auto node = ParagraphNodeAt(position);
+    if (!node)
+        return false;
+    // Lines left for the pause stand for everything below them: where the position is among them,
+    // they are laid out before it is found.
+    const auto* paragraph = layOutStaleLines ? dynamic_cast<const PaneParagraph*>(node->GetData()) : nullptr;
+    const long stale = paragraph ? paragraph->StaleLinesStart() : -1;
+    if (stale >= 0 && position + 1 >= stale)
+    {
+        LayOutStaleLines();
+        node = ParagraphNodeAt(position);
+        if (!node)
+            return false;
+    }
     wxClientDC dc(this);
     PrepareDC(dc);
     dc.SetUserScale(GetScale(), GetScale());
@@ -256,6 +254,7 @@ void RichTextPane::OnIdle(wxIdleEvent& event)
     if (m_held)
         return;
     event.Skip();
+    // The control's own delayed layout, without its scroll back (LibraryInternals.h, 10).
     if (GetFullLayoutRequired() && GetViewStart().y != m_viewAtResize &&
         wxGetLocalTimeMillis() > GetFullLayoutTime() + wxRICHTEXT_DEFAULT_LAYOUT_INTERVAL)
     {
@@ -282,11 +281,7 @@ void RichTextPane::OnSize(wxSizeEvent& event)
         GetBuffer().Invalidate(wxRICHTEXT_ALL);
     if (sameLines || IsFrozen())
     {
-        // What the control's own handler does besides laying out.
-#if wxRICHTEXT_BUFFERED_PAINTING
-        RecreateBuffer();
-#endif
-        m_setupScrollbarsCountInOnSize = m_setupScrollbarsCount;
+        LibraryInternals::TakeSizeWithoutLayout(*this);
         Refresh(false);
         return;
     }
@@ -313,7 +308,7 @@ void RichTextPane::DoLayoutBuffer(wxRichTextBuffer& buffer, wxDC& dc, wxRichText
 
 void RichTextPane::ShowScrollBarAhead()
 {
-    if (!IsFrozen() || !m_verticalScrollbarEnabled)
+    if (!IsFrozen() || !GetVerticalScrollbarEnabled())
         return;
     const wxSize client = GetClientSize();
     int unitX = 0, unitY = 0;
@@ -375,13 +370,7 @@ void RichTextPane::OnMouseWheel(wxMouseEvent& event)
 
 wxSize RichTextPane::GetDPI() const
 {
-    const wxLongLong now = wxGetLocalTimeMillis();
-    if (m_dpi == wxSize() || now - m_dpiAskedAt > 1000 || now < m_dpiAskedAt)
-    {
-        m_dpi = wxRichTextCtrl::GetDPI();
-        m_dpiAskedAt = now;
-    }
-    return m_dpi;
+    return m_dpi.Get([this] { return wxRichTextCtrl::GetDPI(); });
 }
 
 void RichTextPane::Clear()
@@ -396,49 +385,16 @@ void RichTextPane::DoSetValue(const wxString& value, int flags)
     wxRichTextCtrl::DoSetValue(value, flags);
 }
 
-namespace
-{
-#if wxCHECK_VERSION(3, 2, 0) && !wxCHECK_VERSION(3, 3, 0) && !wxUSE_STD_CONTAINERS
-// wxListBase keeps its first node private, and none of its calls moves the start of a list without
-// making its nodes anew. An explicit instantiation may name a private member (the language does not
-// check access there), and the friend it defines hands out a pointer to that member: the standard way
-// to reach one.
-struct FirstNodeOfList
-{
-    using Type = wxNodeBase* wxListBase::*;
-};
-FirstNodeOfList::Type MemberOf(FirstNodeOfList);
-template <typename Tag, typename Tag::Type member>
-struct Reach
-{
-    friend typename Tag::Type MemberOf(Tag) { return member; }
-};
-template struct Reach<FirstNodeOfList, &wxListBase::m_nodeFirst>;
-
-wxNodeBase*& FirstNode(wxRichTextObjectList& list)
-{
-    return list.*MemberOf(FirstNodeOfList());
-}
-#define TABLOOM_LIST_START_MOVES 1
-#endif
-}
-
 RichTextPane::ListStartingAt::ListStartingAt(RichTextPane& pane, wxRichTextObjectList::compatibility_iterator first)
     : m_list(pane.GetBuffer().GetChildren()), m_first(m_list.GetFirst())
 {
-#ifdef TABLOOM_LIST_START_MOVES
     if (first && first != m_first)
-        FirstNode(m_list) = first;
-#else
-    (void)first;
-#endif
+        LibraryInternals::FirstNodeOf(m_list) = first;
 }
 
 RichTextPane::ListStartingAt::~ListStartingAt()
 {
-#ifdef TABLOOM_LIST_START_MOVES
-    FirstNode(m_list) = m_first;
-#endif
+    LibraryInternals::FirstNodeOf(m_list) = m_first;
 }
 
 wxRichTextObjectList::compatibility_iterator RichTextPane::FirstParagraphReaching(int top)
@@ -448,7 +404,7 @@ wxRichTextObjectList::compatibility_iterator RichTextPane::FirstParagraphReachin
         IndexParagraphs();
     if (m_paragraphs.empty() || m_paragraphs.front() != children.GetFirst() || m_paragraphs.back() != children.GetLast())
         return children.GetFirst();
-    // The control passes over a paragraph whose bottom is above the area.
+    // The control passes over a paragraph whose bottom is above the area (LibraryInternals.h, 1).
     auto it = std::partition_point(m_paragraphs.begin(), m_paragraphs.end(),
                                    [top](wxRichTextObjectList::compatibility_iterator node) {
                                        const wxRichTextObject* paragraph = node->GetData();
@@ -619,17 +575,18 @@ void RichTextPane::MoveParagraphsAfter(wxRichTextObjectList::compatibility_itera
     const size_t at = m_paragraphs.size() == GetBuffer().GetChildren().GetCount() && GetFocusObject() == &GetBuffer()
                           ? ListedAt(node)
                           : m_paragraphs.size();
+    auto moveDown = [dy](wxRichTextObject* paragraph) { paragraph->Move(paragraph->GetPosition() + wxPoint(0, dy)); };
+    // Paragraphs the list does not say are walked to from the node.
     if (at == m_paragraphs.size())
     {
         for (auto next = node->GetNext(); next; next = next->GetNext())
-            next->GetData()->Move(next->GetData()->GetPosition() + wxPoint(0, dy));
+            moveDown(next->GetData());
         return;
     }
     for (size_t i = at + 1; i < m_paragraphs.size(); ++i)
     {
         FetchAhead(m_paragraphs, i);
-        wxRichTextObject* following = m_paragraphs[i]->GetData();
-        following->Move(following->GetPosition() + wxPoint(0, dy));
+        moveDown(m_paragraphs[i]->GetData());
     }
 }
 
@@ -689,17 +646,14 @@ void RichTextPane::PositionCaret(wxRichTextParagraphLayoutBox* container)
         return;
     }
 
-    // What wxRichTextCtrl::PositionCaret and GetCaretPositionForIndex do (wxWidgets 3.2), with the
-    // paragraph found by halving: paragraphs' ranges do not overlap, so the one that holds the
+    // What wxRichTextCtrl::PositionCaret and GetCaretPositionForIndex do (LibraryInternals.h, 5), with
+    // the paragraph found by halving: paragraphs' ranges do not overlap, so the one that holds the
     // position is the only one whose FindPosition answers, and a position no paragraph holds has no
     // place.
     const long position = GetCaretPosition();
-    auto node = ParagraphNodeAt(position);
-    if (!node)
-        return;
     wxPoint point;
     int height = 0;
-    if (!CaretPlace(node, position, point, height))
+    if (!CaretPlace(position, false, point, height))
         return;
     wxRect caretRect(point, wxSize(wxRICHTEXT_DEFAULT_CARET_WIDTH, height));
 #if !wxRICHTEXT_USE_OWN_CARET

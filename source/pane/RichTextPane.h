@@ -5,18 +5,17 @@
 #include <optional>
 #include <vector>
 
-#include <wx/longlong.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/timer.h>
+
+#include "ScreenResolution.h"
 
 class RichTextPane : public wxRichTextCtrl
 {
 public:
     using wxRichTextCtrl::wxRichTextCtrl;
 
-    // The system is asked for the screen resolution at most once a second. The control asks several
-    // times on every layout and every repaint, and wxGTK asks the X server each time, a round trip
-    // each; a window moved to a screen of another resolution has it within a second.
+    // The system is asked for the screen resolution at most once a second (ScreenResolution).
     wxSize GetDPI() const override;
 
     // The control finds the caret's place by asking every paragraph in turn whether it holds the
@@ -45,10 +44,8 @@ public:
     // a wheel notch's 11–14.
     void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
 
-    // While a long command writes into the panes, its progress dialog lets events through: the
-    // control's idle work (laying out, placing the caret) and its layout on a new size would then work
-    // on text half written. Held, the pane leaves its idle work, and a frozen one its new size until
-    // it is released.
+    // Held while a long command writes into the pane (HoldPaneIdleWork in Pane.h says why), the pane
+    // leaves its idle work, and a frozen one its new size until it is released.
     void HoldIdleWork(bool hold);
     // A resize lays a long text out only where it shows, and the rest at an idle time some 50 ms later,
     // when the control scrolls back to the place the resize found. A wheel notch or a scroll in
@@ -111,7 +108,7 @@ public:
     // While one lives, the list of paragraphs starts at `first`, one of the pane's paragraphs: a walk
     // from the list's start, as the control's drawing makes, begins there. Nothing else may look at the
     // list meanwhile. A null `first`, or the list's own first paragraph, leaves the list as it is.
-    // Follows wxWidgets 3.2's list; on another version it leaves the list alone.
+    // Reaches into the list's private state (LibraryInternals.h, 1).
     class ListStartingAt
     {
     public:
@@ -153,16 +150,16 @@ public:
 
 private:
     void IndexParagraphs();
-    // Where the caret stands at `position` of the paragraph at `node`, in unscrolled, unscaled
-    // coordinates, as the control's GetCaretPositionForIndex tells it (a height of 0 there is the
-    // font's); false where the paragraph does not hold the position.
-    bool CaretPlace(wxRichTextObjectList::compatibility_iterator node, long position, wxPoint& point, int& height);
+    // Where the caret stands at `position`, in unscrolled, unscaled coordinates, as the control's
+    // GetCaretPositionForIndex tells it (a height of 0 there is the font's), asked of the one
+    // paragraph that holds the position; false where none does. With `layOutStaleLines`, lines left
+    // for the pause that hold the position are laid out first.
+    bool CaretPlace(long position, bool layOutStaleLines, wxPoint& point, int& height);
     // Where the paragraph at `node` stands in the list as it is, found by halving over the starts, or
     // the list's length where it is not there.
     size_t ListedAt(wxRichTextObjectList::compatibility_iterator node) const;
 
-    mutable wxSize m_dpi;
-    mutable wxLongLong m_dpiAskedAt;
+    mutable ScreenResolution m_dpi;
     std::vector<wxRichTextObjectList::compatibility_iterator> m_paragraphs;
     std::optional<ListStartingAt> m_drawingFrom;  // from the background to above the text
     int m_wheelRotation = 0;  // what the wheel turned short of a whole notch

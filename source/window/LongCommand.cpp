@@ -9,15 +9,14 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
-#include "RichTextPane.h"
+#include "Pane.h"
 
 namespace
 {
 void HoldPanes(const LongCommandFrame& frame, bool hold)
 {
     for (wxRichTextCtrl* pane : {frame.m_origText, frame.m_transText})
-        if (auto* own = dynamic_cast<RichTextPane*>(pane))
-            own->HoldIdleWork(hold);
+        HoldPaneIdleWork(pane, hold);
 }
 }
 

@@ -12,7 +12,7 @@
 #include <wx/translation.h>
 
 #include "NarrowText.h"
-#include "PaneWriter.h"
+#include "Pane.h"
 #include "Platform.h"
 #include "ProgramBody.h"
 #include "Translation.h"

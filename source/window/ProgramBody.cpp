@@ -28,9 +28,8 @@
 #include "LongCommand.h"
 #include "MemoryBudget.h"
 #include "NarrowText.h"
-#include "PaneWriter.h"
+#include "Pane.h"
 #include "Platform.h"
-#include "RichTextPane.h"
 #include "TabloomVersion.h"
 #include "Translation.h"
 #include "WindowMeasures.h"
@@ -67,24 +66,6 @@ const char kClearTip[] =
     "\xEE\xE1\xEB\xE0\xF1\xF2\xE8.";
 
 const wxColour kBackground(209, 209, 209, 255);
-
-wxRichTextCtrl* CreatePane(wxWindow* parent, const wxFont& font)
-{
-    auto* pane = new RichTextPane(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                  wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
-    // The user never edits a pane; every character in it is written by the program.
-    pane->SetEditable(false);
-    pane->SetFont(font);
-    // The library gives a pane the keys of an editor, Ctrl-A among them, and a window's own keys come
-    // before the menu's: with the focus in a pane, Ctrl-A would select that pane instead of running
-    // "Выделить всё". The pane keeps the others (copy; cut, paste, undo and redo do nothing read-only).
-    const wxAcceleratorEntry keys[] = {{wxACCEL_CTRL, 'C', wxID_COPY}, {wxACCEL_CTRL, 'X', wxID_CUT},
-                                       {wxACCEL_CTRL, 'V', wxID_PASTE}, {wxACCEL_CTRL, 'Z', wxID_UNDO},
-                                       {wxACCEL_CTRL, 'Y', wxID_REDO}};
-    pane->SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
-    pane->UseReadOnlyMenu();
-    return pane;
-}
 
 void FixFontButtonWidth(wxButton* button)
 {
@@ -448,159 +429,6 @@ void AsWrittenCharByChar(wxString& text)
     if (text.find(wxS('\r')) != wxString::npos)
         text.Replace(wxS("\r"), wxS("\n"));
 }
-
-// What a long command wrote into a pane, and what the pane showed before, so that a cancelled command
-// can take the writing back. A pane that the command empties first keeps its paragraphs here, moved out
-// whole rather than copied: a megabyte of text takes many times that in paragraphs.
-class PaneWriting
-{
-public:
-    // The text goes in at `at`, or at the insertion point when `at` is negative.
-    PaneWriting(wxRichTextCtrl* pane, bool emptyFirst, long at = -1)
-        : m_pane(pane), m_emptied(emptyFirst), m_caret(pane->GetCaretPosition()),
-          m_caretAtLineStart(pane->GetCaretAtLineStart()), m_selection(pane->GetSelection()),
-          m_defaultStyle(pane->GetDefaultStyle()), m_modified(pane->GetBuffer().IsModified())
-    {
-        pane->GetViewStart(&m_viewX, &m_viewY);
-        if (emptyFirst)
-        {
-            wxRichTextObjectList& children = pane->GetBuffer().GetChildren();
-            for (wxRichTextObject* paragraph : children)
-                m_paragraphs.push_back(paragraph);
-            children.Clear();
-            pane->SetValue(wxEmptyString);
-        }
-        if (at >= 0)
-            SetWritePosition(pane, at);
-        // Where WriteToPane starts: a selection taking in the final paragraph end leaves the insertion
-        // point past the text.
-        m_start = std::min(pane->GetInsertionPoint(), pane->GetLastPosition());
-    }
-
-    long Start() const { return m_start; }
-
-    ~PaneWriting()
-    {
-        // An allocation that failed on the way takes the writing back as Cancel does; nothing may
-        // leave a destructor, and a pane that cannot be given back is better than none.
-        if (m_open && std::uncaught_exceptions() > 0)
-        {
-            try
-            {
-                TakeBack();
-            }
-            catch (...)
-            {
-            }
-        }
-        for (wxRichTextObject* paragraph : m_paragraphs)
-            paragraph->Dereference();
-    }
-
-    PaneWriting(const PaneWriting&) = delete;
-    PaneWriting& operator=(const PaneWriting&) = delete;
-
-    // Writes `text` at the insertion point; false when `carryOn` stopped it, leaving the pane frozen
-    // for TakeBack so that the text half written is never laid out.
-    bool Write(const wxString& text, const std::function<bool(size_t written)>& carryOn)
-    {
-        const long lengthBefore = m_pane->GetLastPosition();
-        bool whole = false;
-        try
-        {
-            whole = WriteToPane(m_pane, text, [&](size_t written) {
-                m_written = written;
-                if (carryOn(written))
-                    return true;
-                m_pane->Freeze();
-                m_frozen = true;
-                return false;
-            });
-        }
-        catch (...)
-        {
-            // A big write leaves the pane frozen; the pane tells what went in before the failure.
-            m_frozen = m_frozen || m_pane->IsFrozen();
-            m_written = static_cast<size_t>(std::max(0L, m_pane->GetLastPosition() - lengthBefore));
-            throw;
-        }
-        if (whole)
-        {
-            m_written = text.length();
-            // After a text that ends in a line end the control leaves the insertion point before it,
-            // where the next character would go in ahead of the line end.
-            SetWritePosition(m_pane, m_start + static_cast<long>(m_written));
-        }
-        return whole;
-    }
-
-    // Gives the pane back its text, look and view of before, frozen meanwhile (a stopped Write left it
-    // so); it is thawed, laid out and shown here.
-    void TakeBack()
-    {
-        m_open = false;
-        if (!m_frozen)
-            m_pane->Freeze();
-        m_frozen = false;
-        wxRichTextBuffer& buffer = m_pane->GetBuffer();
-        if (m_emptied)
-        {
-            buffer.DeleteChildren();
-            for (wxRichTextObject* paragraph : m_paragraphs)
-                buffer.AppendChild(paragraph);
-            m_paragraphs.clear();
-            buffer.UpdateRanges();
-            buffer.InvalidateHierarchy(wxRICHTEXT_ALL);
-            if (auto* own = dynamic_cast<RichTextPane*>(m_pane))
-                own->ForgetParagraphs();
-        }
-        else if (m_written > 0)
-        {
-            RemoveFromPane(m_pane, m_start, m_start + static_cast<long>(m_written));
-        }
-        buffer.Modify(m_modified);
-        m_pane->SetDefaultStyle(m_defaultStyle);
-        m_pane->SetCaretPosition(m_caret, m_caretAtLineStart);
-        m_pane->SetSelection(m_selection);
-        // Emptied for the write, the pane lost its scroll bar, and only a write that got as far as its
-        // own thaw brought one ahead; one that memory cut short did not. Thawed without the bar, the
-        // text given back would be laid out at the wider width, the bar would then come and the rest be
-        // laid out only later: the view scrolled to here would be cut to the shorter text of the first
-        // layout.
-        if (auto* own = dynamic_cast<RichTextPane*>(m_pane))
-            own->ShowScrollBarAhead();
-        m_pane->Thaw();
-        m_pane->Scroll(m_viewX, m_viewY);
-        RepaintFrame(m_pane);
-    }
-
-    // Everything was written: the pane's earlier paragraphs are let go at once.
-    void Done()
-    {
-        m_open = false;
-        m_emptied = false;
-        m_written = 0;
-        for (wxRichTextObject* paragraph : m_paragraphs)
-            paragraph->Dereference();
-        m_paragraphs.clear();
-    }
-
-private:
-    wxRichTextCtrl* m_pane;
-    bool m_emptied;
-    long m_caret;
-    bool m_caretAtLineStart;
-    wxRichTextSelection m_selection;
-    wxRichTextAttr m_defaultStyle;
-    bool m_modified;
-    int m_viewX = 0;
-    int m_viewY = 0;
-    std::vector<wxRichTextObject*> m_paragraphs;
-    long m_start = 0;
-    size_t m_written = 0;
-    bool m_frozen = false;  // by a stopped Write, until TakeBack
-    bool m_open = true;     // until TakeBack or Done
-};
 
 // What a command did to the history goes again unless the command is done, also when an allocation
 // fails on the way: the entries it inserted, or the whole history it replaced; a history that was empty

@@ -12,7 +12,7 @@
 #include <wx/weakref.h>
 
 #include "HelpDialog.h"
-#include "PaneWriter.h"
+#include "Pane.h"
 
 namespace
 {

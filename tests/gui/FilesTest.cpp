@@ -35,7 +35,7 @@
 #include <wx/uiaction.h>
 
 #include "NarrowText.h"
-#include "PaneWriter.h"
+#include "Pane.h"
 #include "Translation.h"
 
 namespace

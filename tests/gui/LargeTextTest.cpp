@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <wx/caret.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/uiaction.h>
 
+#include "Pane.h"
 #include "PaneParagraph.h"
 #include "PaneWriter.h"
 #include "RichTextPane.h"
@@ -1006,8 +1008,7 @@ void ExpectWholeList(const wxRichTextObjectList& list, size_t count)
 // whole layout and after edits that only move the later paragraphs.
 TEST_F(LargeTextTest, ARepaintDrawsWhatTheWholeWalkDraws)
 {
-    auto* pane = dynamic_cast<RichTextPane*>(m_frame->m_origText);
-    ASSERT_TRUE(pane);
+    RichTextPane* pane = &PaneOf(m_frame->m_origText);
     WriteMixedParagraphs(pane);
     wxRichTextObjectList& list = pane->GetBuffer().GetChildren();
     auto bottom = [](wxRichTextObjectList::compatibility_iterator node) {
@@ -1098,8 +1099,7 @@ TEST_F(LargeTextTest, ARepaintDrawsWhatTheWholeWalkDraws)
 // through the pane's own handler leaves the list whole.
 TEST_F(LargeTextTest, APointerMotionFindsWhatTheWholeHitTestFinds)
 {
-    auto* pane = dynamic_cast<RichTextPane*>(m_frame->m_origText);
-    ASSERT_TRUE(pane);
+    RichTextPane* pane = &PaneOf(m_frame->m_origText);
     WriteMixedParagraphs(pane);
     wxRichTextBuffer& buffer = pane->GetBuffer();
     wxRichTextObjectList& list = buffer.GetChildren();
@@ -1168,5 +1168,65 @@ TEST_F(LargeTextTest, APointerMotionFindsWhatTheWholeHitTestFinds)
         motion.SetPosition(wxPoint(40, y));
         pane->GetEventHandler()->ProcessEvent(motion);
         ExpectWholeList(list, count);
+    }
+}
+
+// The pane places its caret from the one paragraph that holds it. The place and the size must be the
+// ones the control's own placing gives: at the text's start and end, inside wrapped lines and at their
+// ends (shown at the end of the one line or at the start of the next), with the caret's line in view,
+// cut by the pane's top and out of view.
+TEST_F(LargeTextTest, TheCaretGoesWhereTheControlPutsIt)
+{
+    RichTextPane* pane = &PaneOf(m_frame->m_origText);
+    WriteMixedParagraphs(pane);
+    wxCaret* caret = pane->GetCaret();
+    ASSERT_TRUE(caret);
+    const long last = pane->GetLastPosition();
+    std::vector<long> positions = {0, 1, last / 2, last - 1, last};
+    for (wxRichTextObject* paragraph : pane->GetBuffer().GetChildren())
+    {
+        const wxRichTextLineVector& lines = static_cast<wxRichTextParagraph*>(paragraph)->GetLines();
+        if (lines.size() < 3)
+            continue;
+        for (size_t i = 0; i + 1 < lines.size(); ++i)
+        {
+            const long end = lines[i]->GetAbsoluteRange().GetEnd();
+            positions.insert(positions.end(), {end - 1, end, end + 1});
+        }
+        break;
+    }
+    int unitX = 0, unitY = 0;
+    pane->GetScrollPixelsPerUnit(&unitX, &unitY);
+    ASSERT_GT(unitY, 0);
+    for (long position : positions)
+    {
+        for (bool atLineStart : {false, true})
+        {
+            wxPoint point;
+            int height = 0;
+            {
+                wxClientDC dc(pane);
+                pane->PrepareDC(dc);
+                dc.SetFont(pane->GetFont());
+                wxRichTextDrawingContext context(&pane->GetBuffer());
+                ASSERT_TRUE(pane->GetBuffer().FindPosition(dc, context, position, point, &height, atLineStart));
+            }
+            const int line = point.y / unitY;
+            for (int view : {std::max(0, line - 3), line, line + 1, line + height / unitY + 1})
+            {
+                SCOPED_TRACE(testing::Message() << "position " << position << (atLineStart ? " at a line's start" : "")
+                                                << ", view from unit " << view);
+                pane->SetCaretPosition(position, atLineStart);
+                pane->Scroll(0, view);
+                pane->PositionCaret();
+                const wxPoint ours = caret->GetPosition();
+                const wxSize ourSize = caret->GetSize();
+                caret->Move(-999, -999);
+                caret->SetSize(1, 1);
+                pane->wxRichTextCtrl::PositionCaret();
+                EXPECT_EQ(ours, caret->GetPosition());
+                EXPECT_EQ(ourSize, caret->GetSize());
+            }
+        }
     }
 }

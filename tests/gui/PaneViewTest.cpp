@@ -21,8 +21,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include "PaneWriter.h"
-#include "RichTextPane.h"
+#include "Pane.h"
 
 namespace
 {
@@ -437,4 +436,31 @@ TEST_F(PaneInputTest, TheViewFollowsTheInsertionPoint)
             EXPECT_TRUE(InsertionPointShows(pane));
         }
     }
+}
+
+// Every control handed to the panes' part is one of its panes. A plain rich-text control stops the
+// program at once with a message, whichever way in it came, rather than being written the control's
+// own way (which looks the same and is slow on a long text).
+TEST(PaneDoorDeathTest, APlainControlStopsTheProgram)
+{
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxS("plain"));
+    wxRichTextCtrl* plain = new wxRichTextCtrl(frame, wxID_ANY);
+    const struct
+    {
+        const char* name;
+        std::function<void()> use;
+    } ways[] = {
+        {"a write", [plain] { WriteToPane(plain, wxS("a")); }},
+        {"a removal", [plain] { RemoveFromPane(plain, 0, 1); }},
+        {"the write position", [plain] { SetWritePosition(plain, 0); }},
+        {"showing the insertion point", [plain] { ShowInsertionPoints({plain}); }},
+        {"holding the idle work", [plain] { HoldPaneIdleWork(plain, true); }},
+        {"a long command's checkpoint", [plain] { PaneWriting writing(plain, false); }},
+    };
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE(way.name);
+        EXPECT_DEATH(way.use(), "not a pane");
+    }
+    frame->Destroy();
 }

@@ -15,7 +15,7 @@
 #include <wx/msw/wrapwin.h>
 #endif
 
-#include "PaneWriter.h"
+#include "Pane.h"
 #include "Platform.h"
 #include "Translation.h"
 
