@@ -934,6 +934,9 @@ PaneParagraph::LineBreaker::LineBreaker(PaneParagraph& paragraph, wxDC& dc, wxRi
                  p.m_lineRecords.size() == p.m_cachedLines.size();
 }
 
+// Where to restart, then one line after another until the pieces are used up or the old lines follow,
+// then the sizes; the constructor took the paragraph's look and spacings, as the library's Layout takes
+// them first.
 void PaneParagraph::LineBreaker::LayOut()
 {
     FindTheChange();
