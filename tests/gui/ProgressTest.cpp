@@ -318,6 +318,19 @@ protected:
         m_frame->m_progressDelay = 0;
     }
 
+    // What loading the source over the earlier work leaves, found by loading it with no dialog; the
+    // earlier work is then made again, for the load under test.
+    WindowState StateAfterLoading(const wxString& sourcePath)
+    {
+        MakeEarlierWork();
+        m_frame->m_progressDelay = 1000000;
+        LoadSource(sourcePath);
+        DrainEvents(50);
+        const WindowState state = Now();
+        MakeEarlierWork();
+        return state;
+    }
+
     void LoadWithDialog(const wxString& path)
     {
         m_frame->m_progressDelay = 0;
@@ -438,13 +451,7 @@ TEST_F(ProgressTest, MemoryRunningOutAtAnyStageLeavesEverythingAsItWas)
 TEST_F(ProgressTest, KeysTypedWhileTheDialogIsUpAreNotConverted)
 {
     const wxString sourcePath = MakeFile(wxS("source.txt"), ScriptText(70000));
-    MakeEarlierWork();
-    m_frame->m_progressDelay = 1000000;
-    LoadSource(sourcePath);
-    DrainEvents(50);
-    const WindowState expected = Now();
-
-    MakeEarlierWork();
+    const WindowState expected = StateAfterLoading(sourcePath);
     std::vector<wxString> messages;
     wxString title;
     wxString cancelLabel;
@@ -503,13 +510,7 @@ TEST_F(ProgressTest, KeysTypedWhileTheDialogIsUpAreNotConverted)
 TEST_F(ProgressTest, KeysStillQueuedWhenTheCommandEndsAreNotConverted)
 {
     const wxString sourcePath = MakeFile(wxS("source.txt"), ScriptText(70000));
-    MakeEarlierWork();
-    m_frame->m_progressDelay = 1000000;
-    LoadSource(sourcePath);
-    DrainEvents(50);
-    const WindowState expected = Now();
-
-    MakeEarlierWork();
+    const WindowState expected = StateAfterLoading(sourcePath);
     wxUIActionSimulator sim;
     const wxRect pane = m_frame->m_origText->GetScreenRect();
     sim.MouseMove(pane.GetPosition() + wxPoint(20, 20));

@@ -7,6 +7,19 @@
 #include <cstring>
 #include <string>
 
+namespace
+{
+// `silent`, or `text TEXT`; anything else is told how to call the program.
+bool ReadArguments(int argc, char** argv, bool& silent)
+{
+    silent = argc >= 2 && std::strcmp(argv[1], "silent") == 0;
+    const bool text = argc >= 3 && std::strcmp(argv[1], "text") == 0;
+    if (!silent && !text)
+        std::fprintf(stderr, "usage: %s silent | text TEXT\n", argv[0]);
+    return silent || text;
+}
+}
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -15,13 +28,9 @@
 
 int main(int argc, char** argv)
 {
-    const bool silent = argc >= 2 && std::strcmp(argv[1], "silent") == 0;
-    const bool text = argc >= 3 && std::strcmp(argv[1], "text") == 0;
-    if (!silent && !text)
-    {
-        std::fprintf(stderr, "usage: %s silent | text TEXT\n", argv[0]);
+    bool silent = false;
+    if (!ReadArguments(argc, argv, silent))
         return 2;
-    }
     const HWND window = CreateWindowW(L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     if (!window || !OpenClipboard(window))
         return 1;
@@ -65,13 +74,9 @@ int main(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    const bool silent = argc >= 2 && std::strcmp(argv[1], "silent") == 0;
-    const bool text = argc >= 3 && std::strcmp(argv[1], "text") == 0;
-    if (!silent && !text)
-    {
-        std::fprintf(stderr, "usage: %s silent | text TEXT\n", argv[0]);
+    bool silent = false;
+    if (!ReadArguments(argc, argv, silent))
         return 2;
-    }
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return 1;
@@ -84,7 +89,7 @@ int main(int argc, char** argv)
         return 1;
     std::printf("ready %ld\n", static_cast<long>(getpid()));
     std::fflush(stdout);
-    const std::string contents = text ? argv[2] : "";
+    const std::string contents = silent ? "" : argv[2];
     for (;;)
     {
         XEvent event;
